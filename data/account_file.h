@@ -1,0 +1,48 @@
+// ZLMRUSER.DAT: one 58-byte record per caller who ever used the door. Record
+// n (from 1) starts at (n - 1) * 58. Records are never deleted or moved; the
+// number of valid records is account_count (ConfigValues(21)), not the size.
+//
+// Offset | Size | Field
+// -------+------+-----------------
+//      0 |   42 | name, blank-padded
+//     42 |    2 | balance
+//     44 |    2 | time_cops
+//     46 |    2 | booby_traps
+//     48 |    2 | robberies_today
+//     50 |    2 | in_jail
+//     52 |    2 | paroled
+//     54 |    2 | wounded
+//     56 |    2 | withdrawn_today
+//
+// Integers are 16-bit signed, little-endian.
+//
+// Every operation works on one UserSlot and returns whether ZLMRUSER.DAT
+// exists; when it does not, nothing changes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/game_state.h"
+
+constexpr const char* ACCOUNT_FILE_NAME = "ZLMRUSER.DAT";
+constexpr int ACCOUNT_RECORD_SIZE = 58;
+
+// Finds the account whose name equals `name` (trailing blanks ignored, case
+// counts) or creates it as record account_count + 1. A name longer than 42
+// characters is cut to 42 for both, so a caller always finds his account.
+bool account_find_or_create(int slot, std::string_view name);
+
+// Finds the first account whose name begins with `text`, letters a-z
+// compared without case. record_number stays 0 when none matches.
+bool account_find_by_prefix(int slot, std::string_view text);
+
+// Reads record record_number into the slot. A record the file is too short
+// to hold reads as a blank name and zeros.
+bool account_read(int slot);
+
+// Writes the slot as record record_number.
+bool account_write(int slot);
+
+std::string encode_user_record(const UserRecord& record);
+UserRecord decode_user_record(std::string_view bytes);

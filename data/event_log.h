@@ -1,0 +1,49 @@
+// ZELMOR.LOG: notices for callers about what happened to their accounts while
+// they were away. Records are numbered from 0; record k starts at k * 163.
+//
+// Offset | Size | Field
+// -------+------+------------------------------------------------------
+//      0 |    2 | owner: record number of the account the notice is for
+//      2 |    2 | seen: 0 not yet shown, 1 shown
+//      4 |   10 | date written, mm-dd-yyyy
+//     14 |    5 | time written, hh:mm
+//     19 |  144 | text: three lines of 48 characters, blank-padded
+//
+// Integers are 16-bit signed, little-endian. Each operation opens the log,
+// creating it empty when missing, and closes it again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/game_state.h"
+
+constexpr const char* LOG_FILE_NAME = "ZELMOR.LOG";
+constexpr const char* LOG_TEMP_FILE_NAME = "ZLMRLOG.TMP";
+constexpr int LOG_RECORD_SIZE = 163;
+
+// Word-wraps the text into the three lines of the current log record and
+// appends it, unseen, for `owner`, stamped with the system date and time.
+void log_post_message(std::string_view text, int owner);
+
+// Searches records index, index + 1, ... for the first one of `owner`. When
+// found, index is left on it and the record is in the current log record.
+bool log_find_next(int owner, int& index);
+
+// Marks record index seen on disk (two bytes) and in the current log record.
+void log_mark_seen(int index);
+
+// Keeps only the unseen notices less than a month old: copies them to
+// ZLMRLOG.TMP and renames that over ZELMOR.LOG in one step. When that fails
+// the old log stays as it was.
+void log_purge();
+
+// The three 48-character lines the word wrap makes of a text.
+Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);
+
+// year * 65536 + (month - 1) * 32 + (day - 1) of a mm-dd-yyyy date.
+int32_t log_date_key(std::string_view date);
+
+std::string encode_log_record(const LogRecord& record);
+LogRecord decode_log_record(std::string_view bytes);

@@ -1,0 +1,194 @@
+// The one shared game state: every table the subsystems read and write
+// directly, and the values that live for one door run. There is exactly one
+// instance, `game`; a test resets it with reset_game_state().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/fixed_text.h"
+#include "data/table.h"
+
+constexpr int NAME_WIDTH = 42;
+constexpr int DATE_WIDTH = 10;
+constexpr int LOG_LINE_WIDTH = 48;
+constexpr int DROP_FILE_LINE_COUNT = 34;
+
+// Indexes into ConfigValues. 1..20 are the ten security tiers as pairs of
+// (minimum level, Max Daily Withdrawal); the rest are named here.
+enum ConfigIndex : int {
+  CV_ACCOUNT_COUNT = 21,
+  CV_MAX_ACCOUNT_BALANCE = 22,
+  CV_MAX_TIME_COPS = 23,
+  CV_MAX_BOOBY_TRAPS = 24,
+  CV_MAX_ROBBERY_ATTEMPTS = 25,
+  CV_MIN_JACKPOT = 26,
+  CV_LOTTO_TICKET_COST = 27,
+  CV_TIME_COP_COST = 28,
+  CV_BOOBY_TRAP_COST = 29,
+  CV_TIME_COP_DAILY_FEE = 30,
+  CV_TIME_COP_RESALE_VALUE = 31,
+  CV_ROBBERY_ATTEMPT_COST = 32,
+  CV_MAX_ACCOUNT_STEALABLE = 33,
+  CV_ARREST_SUCCESS_RATE = 34,
+  CV_COP_ELUDE_CHANCE = 35,
+  CV_COP_KILL_CHANCE = 36,
+  CV_BOOBY_TRAP_TRIGGER_CHANCE = 37,
+  CV_JAIL_FEE = 38,
+  CV_SANDMAN_PERIOD = 39,
+  CV_SANDMAN_CHANCE = 40,
+  CV_RESERVED = 41,
+  CV_LOTTO_MATCH_1_PAYOFF = 42,
+  CV_LOTTO_MATCH_2_PAYOFF = 43,
+  CV_LOTTO_MATCH_3_PAYOFF = 44,
+  CV_TOTAL_CRIMES_TODAY = 45,
+  CV_COPS_KILLED_TODAY = 46,
+  CV_TIME_STOLEN_TODAY = 47,
+  CV_ARRESTS_TODAY = 48,
+  CV_TICKETS_SOLD_TODAY = 49,
+  CV_PAYOUTS_TODAY = 50,
+  CV_CURRENT_JACKPOT = 51,
+};
+constexpr int CONFIG_VALUE_COUNT = 51;
+
+// Indexes into ItemFlags.
+enum ItemIndex : int {
+  ITEM_LOTTO_TIP = 1,
+  ITEM_KEVLAR_VEST = 2,
+  ITEM_IRON_GAUNTLETS = 3,
+  ITEM_MINE_SWEEPER = 4,
+  ITEM_LICENSE_TO_KILL = 5,
+  ITEM_CAMOUFLAGE_CLOTHING = 6,
+};
+
+// One account as it stands in ZLMRUSER.DAT.
+struct UserRecord {
+  FixedText<NAME_WIDTH> name;
+  int16_t balance = 0;
+  int16_t time_cops = 0;
+  int16_t booby_traps = 0;
+  int16_t robberies_today = 0;
+  int16_t in_jail = 0;
+  int16_t paroled = 0;
+  int16_t wounded = 0;
+  int16_t withdrawn_today = 0;
+  bool operator==(const UserRecord&) const = default;
+};
+
+// A loaded account and where it came from (0 = none).
+struct UserSlot : UserRecord {
+  int16_t record_number = 0;
+};
+
+struct JailCell {
+  int16_t prisoner = 0;  // record number, 0 = empty cell
+  int16_t victim = 0;
+  int16_t cop_kills = 0;
+};
+
+struct GreatOrbWin {
+  int16_t winner = 0;
+  FixedText<DATE_WIDTH> date;
+  int16_t minutes = 0;
+};
+
+struct GreatOrbRobbery {
+  int16_t victim = 0;
+  FixedText<DATE_WIDTH> date;
+  int16_t minutes_lost = 0;
+  int16_t cops_lost = 0;
+  int16_t traps_lost = 0;
+};
+
+struct GreatOrb {
+  Table<GreatOrbWin, 3> wins;
+  Table<GreatOrbRobbery, 3> robberies;
+};
+
+// A row of the configuration editor's item table.
+struct ConfigItem {
+  FixedText<40> label;
+  int16_t minimum = 0;
+  int16_t maximum = 0;
+  int16_t default_value = 0;
+};
+
+// The current log record: the notice last read or written.
+struct LogRecord {
+  int16_t owner = 0;
+  int16_t seen = 0;
+  FixedText<DATE_WIDTH> date;
+  FixedText<5> time;
+  Table<FixedText<LOG_LINE_WIDTH>, 3> text;
+};
+
+enum PanelId : int {
+  MENU = 0,
+  YOUR_INFORMATION = 1,
+  LOTTERY_INFORMATION = 2,
+  CRIME_INFORMATION = 3,
+  GREAT_ORB = 4,
+  JAIL_ROSTER = 5,
+  LOGS_AND_REPORTS = 6,
+};
+
+// Values that belong to one door run.
+struct DoorRunValues {
+  int comm_port = 0;
+  bool ansi_enabled = false;
+  int32_t time_budget = 0;           // seconds the caller may stay, from start_time_of_day
+  int32_t time_budget_at_entry = 0;  // handed back to the BBS as a difference
+  int32_t start_time_of_day = 0;     // whole seconds since midnight at entry
+  int security_tier = 1;             // odd ConfigValues index 1..19
+  int state_to_save = 0;             // 0 until the in-use marker exists, then 2
+  bool quit_requested = false;
+  bool redraw_requested = false;
+  bool exiting = false;  // the exit path has begun; it runs once
+};
+
+// What the right-hand side of the main screen shows.
+struct ScreenState {
+  PanelId lower_panel = LOTTERY_INFORMATION;
+  bool panels_need_redraw = false;
+};
+
+struct GameState {
+  // Kept in ZELMOR.CFG.
+  FixedText<NAME_WIDTH> drop_file_path;
+  Table<int16_t, CONFIG_VALUE_COUNT> config_values;
+  FixedText<DATE_WIDTH> last_maintenance_date;
+  GreatOrb great_orb;
+  Table<JailCell, 3> jail_cells;
+
+  // Kept in ZLMRUSER.DAT, one record at a time.
+  Table<UserSlot, 2> user_slots;
+
+  // Never saved.
+  Table<int16_t, 6> item_flags;
+  Table<ConfigItem, 44> config_items;
+  Table<int16_t, 44> config_menu_map;
+  Table<std::string, DROP_FILE_LINE_COUNT> drop_file_lines;
+  LogRecord current_log;
+  DoorRunValues run;
+  ScreenState screen;
+};
+
+extern GameState game;
+
+// Every number zero and every text empty, as at program start.
+void reset_game_state();
+
+// Shorthands that read like the tables they name.
+inline int16_t& config_value(int index) { return game.config_values(index); }
+inline UserSlot& user_slot(int slot) { return game.user_slots(slot); }
+inline int16_t& item_flag(int index) { return game.item_flags(index); }
+
+// Sets a balance above "Maximum Account Balance" down to it; called after
+// every credit.
+inline void apply_balance_cap(UserSlot& slot) {
+  if (slot.balance > config_value(CV_MAX_ACCOUNT_BALANCE))
+    slot.balance = config_value(CV_MAX_ACCOUNT_BALANCE);
+}
+
+// The caller's Max Daily Withdrawal, from the tier chosen at entry.
+inline int16_t max_daily_withdrawal() { return config_value(game.run.security_tier + 1); }

@@ -1,0 +1,10 @@
+// Where the installed platform lives.
+#include "platform/env.h"
+
+namespace {
+Env installed;
+}
+
+Env& env() { return installed; }
+
+void install_env(const Env& platform) { installed = platform; }

@@ -1,0 +1,115 @@
+// The platform edge. Game code reaches the clock, the local console, the
+// caller's line and the files only through these interfaces, so a test can
+// put a fake clock, a recorded screen and a scripted caller in their place
+// and drive a whole door run in-process.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with fraction.
+  virtual double time_of_day() = 0;
+  // The system date as "mm-dd-yyyy".
+  virtual std::string system_date() = 0;
+  // The system time as "hh:mm:ss".
+  virtual std::string system_time() = 0;
+  // Blocks until input may be waiting at the local keyboard or on the line,
+  // a hang-up or stop signal arrived, or `seconds` have passed. It may return
+  // early; callers look again at what they wait for. A fake clock advances
+  // its time instead of sleeping.
+  virtual void wait_for_input(double seconds) = 0;
+};
+
+// The sysop's screen and keyboard.
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  // The local copy of everything sent to the caller: code page 437 bytes with
+  // the program's ANSI sequences. The console shows them as the caller's
+  // terminal does and drops every other escape sequence.
+  virtual void write(std::string_view bytes) = 0;
+  // Text-mode video memory: puts text at a 1-based row and column with a PC
+  // text attribute (low nibble foreground, high nibble background) and leaves
+  // the cursor where it was.
+  virtual void put_text(int row, int column, std::string_view text, int attribute) = 0;
+  virtual void clear() = 0;
+  virtual void move_cursor(int row, int column) = 0;
+  virtual void hide_cursor() = 0;
+  virtual void show_cursor() = 0;
+  // The next key without waiting, as a BIOS code: 0 none waiting, 1-255 a
+  // character, 256 + scan code an extended key (F1 = 315).
+  virtual int read_key() = 0;
+  // True when read_key would return a key; takes nothing.
+  virtual bool key_waiting() = 0;
+};
+
+// The caller's line, with the seven operations the door uses.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Port 1-4 names COM1-COM4; port 0 leaves the facility inactive, so that
+  // every operation does nothing and nothing is ever waiting. The other
+  // settings are passed as 0: leave the line as the BBS set it up.
+  virtual void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits,
+                         int speed, int flow_control, int driver) = 0;
+  // In mode 2 a lost carrier raises carrier_lost_event.
+  virtual void port_set_carrier_mode(int mode) = 0;
+  // True while a received character has not been read; false, after raising
+  // the carrier-lost event, once the carrier is gone.
+  virtual bool port_chars_waiting() = 0;
+  // The oldest received character. REQUIRES: port_chars_waiting() was true.
+  virtual char port_read_char() = 0;
+  // Sends every byte in order before it returns; stops when the carrier is
+  // lost, raising the event.
+  virtual void port_send_text(std::string_view text) = 0;
+  // Discards everything received and not yet read.
+  virtual void port_purge_input() = 0;
+  // Gives the line back as it was before port_open.
+  virtual void port_close() = 0;
+  // carrier_lost_event: raised, never cleared; the waits decide when it is
+  // handled.
+  virtual bool carrier_lost_event() = 0;
+};
+
+// Files in the current directory (and the drop file, wherever the sysop put
+// it). Every call opens, works and closes; nothing stays open.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True when the file can be opened for reading.
+  virtual bool exists(const std::string& name) = 0;
+  // The file's size in bytes, or -1 when it does not exist.
+  virtual int64_t file_size(const std::string& name) = 0;
+  // The whole file, or nothing when it cannot be read.
+  virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  // Up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
+                                             int64_t size) = 0;
+  // Writes the bytes at `offset` of an existing file (it grows as needed).
+  virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  // Appends, creating the file when it does not exist.
+  virtual bool append(const std::string& name, std::string_view data) = 0;
+  // Creates or truncates the file and writes the bytes, flushed to disk.
+  virtual bool write_file(const std::string& name, std::string_view data) = 0;
+  // Creates a new empty file; false when it already exists (one atomic step).
+  virtual bool create_new(const std::string& name) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+};
+
+struct Env {
+  Clock* clock = nullptr;
+  LocalConsole* console = nullptr;
+  SerialPort* port = nullptr;
+  FileSystem* files = nullptr;
+};
+
+// The platform the program runs on; installed once by main or by a test.
+Env& env();
+void install_env(const Env& platform);

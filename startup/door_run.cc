@@ -1,0 +1,169 @@
+// The door run driver: entry checks in their order, the main command loop,
+// and the one exit path. From the moment the in-use marker is ours
+// (state_to_save 2) every way out saves the caller's account, the shared
+// state and the time change for the BBS.
+#include "startup/door_run.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "crime/jail.h"
+#include "crime/sandman.h"
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/game_state.h"
+#include "maintenance/daily_maintenance.h"
+#include "platform/env.h"
+#include "platform/program_end.h"
+#include "platform/random.h"
+#include "screens/main_screen.h"
+#include "startup/drop_file.h"
+#include "startup/menu_commands.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr const char* IN_USE_MARKER = "ZELMORIN.USE";
+constexpr int STATE_SAVES = 2;
+
+constexpr int LINE_NAME = 2;
+constexpr int LINE_REMOTE = 5;
+constexpr int LINE_PORT = 6;
+constexpr int LINE_MINUTES_LEFT = 7;
+constexpr int LINE_ANSI = 10;
+constexpr int LINE_SECURITY_LEVEL = 11;
+constexpr int LINE_TIME_ADJUSTMENT = 16;
+
+double line_value(int line) { return drop_file_number(game.drop_file_lines(line)); }
+
+int32_t to_int32(double value) {
+  const double rounded = std::nearbyint(value);
+  if (rounded > INT32_MAX) return INT32_MAX;
+  if (rounded < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(rounded);
+}
+
+// Steps 1-20 of a door run: everything before the main loop.
+void enter_door() {
+  game.run.state_to_save = 0;
+  if (!load_config()) exit_to_bbs();
+  if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
+
+  game.run.comm_port = line_value(LINE_REMOTE) > 0 ? to_int32(line_value(LINE_PORT)) : 0;
+  game.run.ansi_enabled = trim_right(game.drop_file_lines(LINE_ANSI)) == "TRUE";
+  game.run.time_budget = to_int32(line_value(LINE_MINUTES_LEFT) * 60);
+  game.run.time_budget_at_entry = game.run.time_budget;
+  game.run.start_time_of_day = static_cast<int32_t>(std::floor(env().clock->time_of_day()));
+
+  env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
+  env().port->port_set_carrier_mode(2);
+  // A loss before the first wait is remembered and handled there.
+  if (game.run.comm_port > 0) hold_carrier_event();
+
+  if (!game.run.ansi_enabled) {
+    send_text("Sorry, ANSI is required..." + std::string(CRLF));
+    exit_to_bbs();
+  }
+  send_text(std::string(CSI) + "2J");
+  if (!env().files->exists(ACCOUNT_FILE_NAME)) {
+    send_text(std::string(CSI) + "33;1mUser Data not found...Inform the sysop!" +
+              std::string(CRLF));
+    exit_to_bbs();
+  }
+  if (!env().files->create_new(IN_USE_MARKER)) {
+    send_text(std::string(CSI) + "33;1mSorry, program is currently in use on another node." +
+              std::string(CRLF));
+    exit_to_bbs();
+  }
+  game.run.state_to_save = STATE_SAVES;
+
+  run_daily_maintenance();
+  account_find_or_create(1, game.drop_file_lines(LINE_NAME));
+  choose_security_tier();
+  if (config_value(CV_CURRENT_JACKPOT) < config_value(CV_MIN_JACKPOT))
+    config_value(CV_CURRENT_JACKPOT) = config_value(CV_MIN_JACKPOT);
+  show_title_screen();
+}
+
+// The Sandman gets a timed chance after every key that did not quit.
+void sandman_check(double& last_check) {
+  const double now = env().clock->time_of_day();
+  if (std::fabs(now - last_check) > config_value(CV_SANDMAN_PERIOD)) {
+    last_check = now;
+    if (roll(100) < config_value(CV_SANDMAN_CHANCE)) sandman_visit();
+  }
+}
+
+void main_loop() {
+  double last_sandman_check = env().clock->time_of_day();
+  bool redraw = true;
+  while (!game.run.quit_requested) {
+    if (redraw) {
+      redraw = false;
+      draw_main_screen();
+    }
+    game.run.redraw_requested = false;
+    if (jail_check() == 1) exit_to_bbs();
+    show_status_line(ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) +
+                         " min] ",
+                     0);
+    const std::string key = get_key();
+    if (game.run.redraw_requested) {
+      redraw = true;
+      game.run.redraw_requested = false;
+      continue;
+    }
+    if (!key.empty()) run_menu_command(key[0]);
+    if (!game.run.quit_requested) sandman_check(last_sandman_check);
+  }
+}
+
+}  // namespace
+
+void choose_security_tier() {
+  const double level = line_value(LINE_SECURITY_LEVEL);
+  game.run.security_tier = 1;
+  for (int i = 1; i <= 19; i += 2) {
+    if (level >= config_value(i) && config_value(i) > config_value(game.run.security_tier))
+      game.run.security_tier = i;
+  }
+}
+
+void show_title_screen() {
+  send_text(ansi_colour(7, 1) + std::string(CSI) + "9;26fZELLMOOR v0.9");
+  pause_for_key(3);
+}
+
+void show_header() {
+  send_text(std::string(CSI) + "1;2f" + ansi_colour(5, 1) + "ZELLMOOR v0.9 " + ansi_colour(7, 0) +
+            "Welcomes " + user_slot(1).name.full());
+}
+
+void run_door() {
+  enter_door();
+  main_loop();
+  exit_to_bbs();
+}
+
+void exit_to_bbs() {
+  if (game.run.exiting) end_program(0);
+  game.run.exiting = true;
+  stop_handling_wait_events();
+
+  send_text(std::string(CSI) + "2J");
+  if (game.run.state_to_save >= STATE_SAVES) {
+    account_write(1);
+    save_config();
+    env().files->remove(IN_USE_MARKER);
+    const double adjusted =
+        (game.run.time_budget - game.run.time_budget_at_entry) + line_value(LINE_TIME_ADJUSTMENT);
+    game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(to_int32(adjusted));
+    drop_file_io(DROP_FILE_DIRECTION_WRITE);
+  }
+  send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
+  if (game.run.comm_port != 0) env().port->port_close();
+  end_program(0);
+}

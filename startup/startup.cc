@@ -1,0 +1,85 @@
+// Start-up and dispatch. Every branch ends the program; control never comes
+// back here to choose again.
+#include "startup/startup.h"
+
+#include <cctype>
+
+#include "data/config_editor.h"
+#include "data/config_file.h"
+#include "data/game_state.h"
+#include "maintenance/daily_maintenance.h"
+#include "platform/env.h"
+#include "platform/program_end.h"
+#include "platform/random.h"
+#include "startup/door_run.h"
+#include "startup/local_screen.h"
+
+namespace {
+
+struct UsageLine {
+  int row;
+  const char* text;
+};
+
+constexpr UsageLine USAGE_LINES[] = {
+    {5, "Useage: ZELMOR command"},
+    {7, "Commands are..."},
+    {8, "CONFIG - configure program."},
+    {9, "RUN    - execute ZELMOR."},
+    {10, "MAINT  - (OPTIONAL) run Maintenance. Perform every day using SFEVENTS."},
+    {11, "         Maintenance is automatically checked and performed (if needed)"},
+    {12, "         when using the RUN command."},
+};
+
+constexpr int TITLE_ATTRIBUTE = 14;  // yellow on black
+constexpr int TEXT_ATTRIBUTE = 7;    // light grey on black
+
+void run_config_command() {
+  build_config_item_table();
+  run_config_editor();
+}
+
+void run_maint_command() {
+  if (!load_config()) return;
+  run_daily_maintenance();
+  save_config();
+}
+
+}  // namespace
+
+std::string command_word(std::string_view command_tail) {
+  std::size_t end = command_tail.size();
+  while (end > 0 && command_tail[end - 1] == ' ') --end;
+  std::size_t begin = 0;
+  while (begin < end && command_tail[begin] == ' ') ++begin;
+  std::string word(command_tail.substr(begin, end - begin));
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+void show_usage_screen() {
+  print_centred("ZELLMOOR v0.9", 1, TITLE_ATTRIBUTE);
+  for (const UsageLine& line : USAGE_LINES) print_at(line.text, line.row, 5, TEXT_ATTRIBUTE);
+  env().console->move_cursor(13, 1);
+}
+
+int run_program(std::string_view command_tail) {
+  try {
+    reset_game_state();
+    seed_random(env().clock->time_of_day());
+    env().console->clear();
+    const std::string word = command_word(command_tail);
+    if (word == "CONFIG") {
+      run_config_command();
+    } else if (word == "RUN") {
+      run_door();
+    } else if (word == "MAINT") {
+      run_maint_command();
+    } else {
+      show_usage_screen();
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return 0;
+}

@@ -1,0 +1,63 @@
+// Input from the caller and the local keyboard, the caller's remaining time,
+// the inactivity limit and the carrier watch. Every wait for the caller goes
+// through get_key, read_line or pause_for_key. The inactivity limit and a lost
+// carrier are acted on only inside those waits (and the sysop chat): between
+// two looks at the keyboard, never while a screen is drawn or a file written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int INACTIVITY_SECONDS = 120;
+constexpr int EXPIRY_MARGIN_SECONDS = 10;
+constexpr int KEY_F1 = 315;
+
+// Seconds (with fraction) since the given time of day; once across midnight.
+double elapsed_seconds(double start);
+
+// Whole seconds the caller may still stay: floor(time_budget - elapsed).
+int32_t seconds_left();
+
+// One key from the caller or the local keyboard. Ends the door run when the
+// time runs out (setting *timed_out first), when the caller idles too long or
+// the carrier is lost. F1 at the local keyboard opens the sysop chat and then
+// returns an empty key. Control characters from the caller are ignored.
+std::string get_key(bool* timed_out = nullptr);
+
+// An edited line of at most max_length characters; Enter is taken only once
+// min_length characters are there. The Enter key is not part of the result.
+std::string read_line(int max_length, int min_length);
+
+// Returns after `seconds` or as soon as a key is waiting; takes no key.
+void pause_for_key(double seconds);
+
+// The local keyboard without waiting: 0 none, 1-255 a character, 256 + scan
+// code an extended key.
+int local_key();
+bool local_key_waiting();
+
+// The carrier-lost event is held (remembered, not handled) except during the
+// key waits; these switch it.
+void enable_carrier_event();
+void hold_carrier_event();
+
+// The inactivity timer: on starts a full count, off cancels it.
+void switch_inactivity_timer(bool on);
+
+// Acts on an expired inactivity count or a lost carrier (or a hang-up signal)
+// when they are due; called by every wait between two looks at the keyboard.
+void handle_wait_events();
+
+// Blocks until input may be waiting or the nearest deadline of the running
+// wait (inactivity, `limit_seconds`) has come.
+void wait_for_input_or_deadline(double limit_seconds);
+
+// From the first step of the exit path on, no event is handled any more.
+void stop_handling_wait_events();
+
+// The handlers: both end the door run.
+[[noreturn]] void on_no_activity();
+[[noreturn]] void on_carrier_loss();
+
+// Forgets the state of the waits (for a new run in the same process).
+void reset_wait_state();

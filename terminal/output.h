@@ -1,0 +1,36 @@
+// Output to the caller and the local screen. Every text for the caller goes
+// through send_text, which puts the same bytes on the line and on the local
+// console, so the sysop sees what the caller sees.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ESC "[" and CR LF.
+inline constexpr std::string_view CSI = "\x1b[";
+inline constexpr std::string_view CRLF = "\r\n";
+
+// Sends the text on the line (when a port is open) and writes the same bytes
+// to the local console. Adds nothing.
+void send_text(std::string_view text);
+
+// CSI intensity ";" 30+colour "m".
+std::string ansi_colour(int colour, int intensity);
+
+// CSI row ";" column "f".
+std::string cursor_to(int row, int column);
+
+// The text and a line end on the local screen only.
+void print_local(std::string_view text);
+
+// Blanks row 24 from column 2, writes the text there and, for a pause above
+// 0, waits that long or until a key is waiting.
+void show_status_line(std::string_view text, double pause_seconds);
+
+// "Press A Key To Continue" in bright cyan at the cursor, then one key, which
+// is discarded. Returns the timed-out flag of the key wait.
+bool press_any_key();
+
+// One of the four box frames of the main screen (1 menu, 2 upper right,
+// 3 lower right, 4 the tall right box).
+void draw_frame(int kind);

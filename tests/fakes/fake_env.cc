@@ -1,0 +1,242 @@
+// The fakes' behaviour. Time only moves when the door waits (or a test says
+// so), so every scenario is exact and instant.
+#include "tests/fakes/fake_env.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "data/game_state.h"
+#include "platform/signals.h"
+#include "terminal/input.h"
+
+std::string FakeClock::system_time() {
+  const int whole = static_cast<int>(now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
+void FakeClock::advance(double seconds) {
+  now += seconds;
+  while (now >= 86400) now -= 86400;
+}
+
+void FakeClock::wait_for_input(double seconds) {
+  ++wait_calls;
+  double step = seconds;
+  for (auto& source : next_input_at) {
+    if (auto at = source()) {
+      double until = *at - now;
+      if (until < 0) until = 0;
+      step = std::min(step, until);
+    }
+  }
+  total_waited += step;
+  advance(step);
+}
+
+ScriptedLine::ScriptedLine(FakeClock& clock) : clock_(clock) {
+  clock_.next_input_at.push_back([this] { return next_arrival(); });
+}
+
+void ScriptedLine::arrive(const std::string& bytes, double after) {
+  pending_.push_back({clock_.now + after, bytes, {}});
+}
+
+void ScriptedLine::drop_carrier(double after) { carrier_drop_at_ = clock_.now + after; }
+
+std::optional<double> ScriptedLine::next_arrival() const {
+  std::optional<double> next;
+  if (!pending_.empty()) next = pending_.front().at;
+  if (carrier_drop_at_ && !carrier_lost_) next = next ? std::min(*next, *carrier_drop_at_) : *carrier_drop_at_;
+  return next;
+}
+
+void ScriptedLine::take_due() {
+  while (!pending_.empty() && pending_.front().at <= clock_.now) {
+    received_ += pending_.front().bytes;
+    pending_.pop_front();
+  }
+  if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.now) carrier_lost_ = true;
+}
+
+void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) { opened_port = port; }
+
+bool ScriptedLine::port_chars_waiting() {
+  take_due();
+  if (carrier_lost_) return false;
+  return !received_.empty();
+}
+
+char ScriptedLine::port_read_char() {
+  const char c = received_.front();
+  received_.erase(0, 1);
+  return c;
+}
+
+void ScriptedLine::port_send_text(std::string_view text) {
+  take_due();
+  if (!carrier_lost_) sent.append(text);
+}
+
+void ScriptedLine::port_purge_input() {
+  take_due();
+  ++purges;
+  received_.clear();
+}
+
+bool ScriptedLine::carrier_lost_event() {
+  take_due();
+  return carrier_lost_;
+}
+
+RecordedConsole::RecordedConsole(FakeClock& clock) : clock_(clock) {
+  clock_.next_input_at.push_back([this] { return next_key_at(); });
+}
+
+void RecordedConsole::press(std::vector<int> codes, double after) {
+  pending_.push_back({clock_.now + after, {}, std::move(codes)});
+}
+
+void RecordedConsole::type(const std::string& text, double after) {
+  std::vector<int> codes;
+  for (unsigned char c : text) codes.push_back(c);
+  press(codes, after);
+}
+
+std::optional<double> RecordedConsole::next_key_at() const {
+  if (pending_.empty()) return std::nullopt;
+  return pending_.front().at;
+}
+
+void RecordedConsole::take_due() {
+  while (!pending_.empty() && pending_.front().at <= clock_.now) {
+    for (int code : pending_.front().codes) keys_.push_back(code);
+    pending_.pop_front();
+  }
+}
+
+int RecordedConsole::read_key() {
+  take_due();
+  if (keys_.empty()) return 0;
+  const int code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+bool RecordedConsole::key_waiting() {
+  take_due();
+  return !keys_.empty();
+}
+
+void RecordedConsole::put_text(int row, int column, std::string_view text, int attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int c = column + static_cast<int>(i);
+    if (row < 1 || row > 24 || c < 1 || c > 80) continue;
+    cells[row][c] = {text[i], attribute};
+  }
+}
+
+void RecordedConsole::clear() {
+  ++clears;
+  for (auto& row : cells)
+    for (auto& cell : row) cell = Cell{};
+  cursor_row = 1;
+  cursor_column = 1;
+}
+
+void RecordedConsole::move_cursor(int row, int column) {
+  cursor_row = row;
+  cursor_column = column;
+}
+
+std::string RecordedConsole::video_row(int row) const {
+  std::string text;
+  for (int c = 1; c <= 80; ++c) text += cells[row][c].ch;
+  return text;
+}
+
+bool MemFileSystem::mutation_fails() {
+  ++mutations;
+  return fail_at_ != 0 && mutations >= fail_at_;
+}
+
+bool MemFileSystem::exists(const std::string& name) { return files.count(name) != 0; }
+
+int64_t MemFileSystem::file_size(const std::string& name) {
+  auto it = files.find(name);
+  return it == files.end() ? -1 : static_cast<int64_t>(it->second.size());
+}
+
+std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
+  auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64_t offset,
+                                                  int64_t size) {
+  auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  const auto& data = it->second;
+  if (offset >= static_cast<int64_t>(data.size())) return std::string();
+  return data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+}
+
+bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
+  if (mutation_fails()) return false;
+  auto it = files.find(name);
+  if (it == files.end()) return false;
+  auto& file = it->second;
+  const auto end = static_cast<std::size_t>(offset) + data.size();
+  if (file.size() < end) file.resize(end, '\0');
+  file.replace(static_cast<std::size_t>(offset), data.size(), data);
+  return true;
+}
+
+bool MemFileSystem::append(const std::string& name, std::string_view data) {
+  if (mutation_fails()) return false;
+  files[name].append(data);
+  return true;
+}
+
+bool MemFileSystem::write_file(const std::string& name, std::string_view data) {
+  if (mutation_fails()) {
+    // A full disk: the file was truncated and only part of it was written.
+    files[name] = std::string(data.substr(0, data.size() / 2));
+    return false;
+  }
+  files[name] = std::string(data);
+  return true;
+}
+
+bool MemFileSystem::create_new(const std::string& name) {
+  if (mutation_fails()) return false;
+  if (files.count(name)) return false;
+  files[name] = "";
+  return true;
+}
+
+bool MemFileSystem::remove(const std::string& name) {
+  if (mutation_fails()) return false;
+  return files.erase(name) != 0;
+}
+
+bool MemFileSystem::rename(const std::string& from, const std::string& to) {
+  if (mutation_fails()) return false;
+  auto it = files.find(from);
+  if (it == files.end()) return false;
+  files[to] = it->second;
+  files.erase(from);
+  return true;
+}
+
+FakeEnv::FakeEnv() {
+  reset_game_state();
+  reset_wait_state();
+  set_stop_signal(false);
+  install_env(Env{&clock, &console, &line, &files});
+}
+
+FakeEnv::~FakeEnv() { install_env(Env{}); }

@@ -1,0 +1,151 @@
+// Fakes of the platform edge for in-process tests: a clock whose waits
+// advance virtual time at once, a scripted caller line, a recorded local
+// console with scripted local keys, and files in memory that can be told to
+// fail. FakeEnv bundles one of each and installs it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+// Input that becomes available at a time of day.
+struct ScheduledInput {
+  double at = 0;
+  std::string bytes;  // for keys: one BIOS code per entry in `codes`
+  std::vector<int> codes;
+};
+
+class FakeClock : public Clock {
+ public:
+  double now = 12 * 3600;  // noon
+  std::string date = "03-15-1996";
+  double total_waited = 0;
+  int wait_calls = 0;
+  // The earliest time new input is due; set by the fake line and console.
+  std::vector<std::function<std::optional<double>()>> next_input_at;
+
+  double time_of_day() override { return now; }
+  std::string system_date() override { return date; }
+  std::string system_time() override;
+  void wait_for_input(double seconds) override;
+  // Moves the clock on, wrapping at midnight.
+  void advance(double seconds);
+};
+
+class ScriptedLine : public SerialPort {
+ public:
+  explicit ScriptedLine(FakeClock& clock);
+  // Bytes that arrive together, `after` seconds from now.
+  void arrive(const std::string& bytes, double after = 0);
+  // The carrier drops `after` seconds from now.
+  void drop_carrier(double after = 0);
+
+  std::string sent;  // everything the door sent to the caller
+  int opened_port = -1;
+  bool closed = false;
+  int purges = 0;
+
+  void port_open(int port, int, int, int, int, int, int, int) override;
+  void port_set_carrier_mode(int) override {}
+  bool port_chars_waiting() override;
+  char port_read_char() override;
+  void port_send_text(std::string_view text) override;
+  void port_purge_input() override;
+  void port_close() override { closed = true; }
+  bool carrier_lost_event() override;
+
+  std::optional<double> next_arrival() const;
+
+ private:
+  void take_due();
+  FakeClock& clock_;
+  std::deque<ScheduledInput> pending_;
+  std::string received_;
+  std::optional<double> carrier_drop_at_;
+  bool carrier_lost_ = false;
+};
+
+// A local screen that records what it is sent and keeps the cells of its
+// video memory, with local keys typed at scheduled times.
+class RecordedConsole : public LocalConsole {
+ public:
+  explicit RecordedConsole(FakeClock& clock);
+  // Local key codes (BIOS codes) pressed together, `after` seconds from now.
+  void press(std::vector<int> codes, double after = 0);
+  void type(const std::string& text, double after = 0);
+
+  std::string written;  // every byte of the console copy, in order
+  struct Cell {
+    char ch = ' ';
+    int attribute = 7;
+  };
+  Cell cells[25][81];
+  int cursor_row = 1;
+  int cursor_column = 1;
+  int clears = 0;
+  bool cursor_hidden = false;
+
+  // The characters of one video-memory row, columns 1-80.
+  std::string video_row(int row) const;
+
+  void write(std::string_view bytes) override { written.append(bytes); }
+  void put_text(int row, int column, std::string_view text, int attribute) override;
+  void clear() override;
+  void move_cursor(int row, int column) override;
+  void hide_cursor() override { cursor_hidden = true; }
+  void show_cursor() override { cursor_hidden = false; }
+  int read_key() override;
+  bool key_waiting() override;
+
+  std::optional<double> next_key_at() const;
+
+ private:
+  void take_due();
+  FakeClock& clock_;
+  std::deque<ScheduledInput> pending_;
+  std::deque<int> keys_;
+};
+
+// Files in memory. fail_from(n) makes the n-th mutating operation from now
+// (1 = the next one) and every later one fail, as a full disk would.
+class MemFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  int mutations = 0;  // mutating operations tried so far
+  void fail_from(int n) { fail_at_ = mutations + n; }
+  void stop_failing() { fail_at_ = 0; }
+
+  bool exists(const std::string& name) override;
+  int64_t file_size(const std::string& name) override;
+  std::optional<std::string> read_file(const std::string& name) override;
+  std::optional<std::string> read_at(const std::string& name, int64_t offset,
+                                     int64_t size) override;
+  bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  bool append(const std::string& name, std::string_view data) override;
+  bool write_file(const std::string& name, std::string_view data) override;
+  bool create_new(const std::string& name) override;
+  bool remove(const std::string& name) override;
+  bool rename(const std::string& from, const std::string& to) override;
+
+ private:
+  bool mutation_fails();
+  int fail_at_ = 0;
+};
+
+// One of each fake, installed as the platform; resets the game state and the
+// waits so every test starts as a fresh program does.
+struct FakeEnv {
+  FakeClock clock;
+  ScriptedLine line{clock};
+  RecordedConsole console{clock};
+  MemFileSystem files;
+
+  FakeEnv();
+  ~FakeEnv();
+};
