@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     command_tail += argv[i];
   }
   LinuxPlatform platform;
-  install_env(platform.env());
+  install_env(platform.env_of());
   return run_program(command_tail);
 }

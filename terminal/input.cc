@@ -205,6 +205,9 @@ void pause_for_key(double seconds) {
     if (port_chars_waiting() || local_key_waiting()) return;
     const double passed = std::fabs(now() - started);
     if (passed > seconds) return;
-    env().clock->wait_for_input(seconds - passed + 0.001);
+    // Past midnight the difference turns large and the pause ends, as the
+    // clock-watching loop it replaces did; so wake at midnight too.
+    const double to_midnight = 86400 - now();
+    env().clock->wait_for_input(std::min(seconds - passed, to_midnight) + 0.001);
   }
 }

@@ -1,0 +1,260 @@
+// Whole door runs in-process: a fake clock, a scripted caller, files in
+// memory. What the BBS gets back (drop file, account, settings) is checked
+// byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/game_state.h"
+#include "startup/door_run.h"
+#include "startup/startup.h"
+#include "tests/fakes/fake_env.h"
+
+namespace {
+
+constexpr const char* DROP = "DORINFO.DAT";
+
+std::string drop_file(std::vector<std::pair<int, std::string>> lines, int count = 34,
+                      const std::string& end = "\r\n") {
+  std::vector<std::string> all(static_cast<std::size_t>(count));
+  for (auto& [n, text] : lines) all[static_cast<std::size_t>(n - 1)] = text;
+  std::string content;
+  for (auto& line : all) content += line + end;
+  return content;
+}
+
+class DoorRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_default_config();
+    game.drop_file_path.set(DROP);
+    env.files.files["ZELMOR.CFG"] = encode_config();
+    env.files.files["ZLMRUSER.DAT"] = "";
+    env.files.files[DROP] = caller_drop_file();
+  }
+
+  static std::string caller_drop_file(const std::string& minutes = "60") {
+    return drop_file({{2, "JOHN SMITH"}, {5, "1"}, {6, "1"}, {7, minutes}, {10, "TRUE"},
+                      {11, "100"}, {16, "0"}, {20, "kept as it was"}});
+  }
+
+  // The drop file's lines as written back (CR LF endings required).
+  std::vector<std::string> drop_lines() {
+    std::vector<std::string> lines;
+    const std::string& content = env.files.files[DROP];
+    std::size_t start = 0;
+    while (start < content.size()) {
+      const std::size_t end = content.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(content.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  int run() { return run_program("RUN"); }
+
+  FakeEnv env;
+};
+
+TEST_F(DoorRunTest, QuitSavesTheAccountAndHandsTheTimeBack) {
+  env.line.arrive("q", 5);
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  const auto lines = drop_lines();
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[15], "0");
+  EXPECT_EQ(lines[19], "kept as it was");
+  ASSERT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
+  EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].substr(0, 42), "JOHN SMITH" + std::string(32, ' '));
+  // The new account is counted in the saved settings.
+  decode_config(env.files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 1);
+  const std::string& out = env.line.sent;
+  EXPECT_NE(out.find("Select Command [59 min] "), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 27), "\x1b[2J\r\n  Exiting To BBS...\r\n");
+  EXPECT_TRUE(env.line.closed);
+  EXPECT_EQ(env.console.written, env.line.sent);
+}
+
+TEST_F(DoorRunTest, TheTimeAdjustmentIsAddedToWhatTheBbsWrote) {
+  env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"},
+                                     {16, "-300"}});
+  env.line.arrive("q", 5);
+  run();
+  EXPECT_EQ(drop_lines()[15], "-300");
+}
+
+TEST_F(DoorRunTest, ALocalLogOnUsesNoLine) {
+  env.files.files[DROP] = drop_file({{2, "SYSOP"}, {5, "0"}, {6, "2"}, {7, "60"}, {10, "TRUE"}});
+  env.console.type("Q", 5);
+  run();
+  EXPECT_EQ(env.line.opened_port, 0);
+  EXPECT_EQ(env.line.sent, "");
+  EXPECT_NE(env.console.written.find("Welcomes SYSOP"), std::string::npos);
+}
+
+TEST_F(DoorRunTest, NoMinutesLeftExpiresAtTheFirstPromptAndSaves) {
+  env.files.files[DROP] = caller_drop_file("0");
+  run();
+  EXPECT_NE(env.line.sent.find("  Your time has expired."), std::string::npos);
+  EXPECT_EQ(drop_lines().size(), 34u);
+  EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+}
+
+TEST_F(DoorRunTest, AHangUpSavesTheCallersState) {
+  env.line.drop_carrier(10);
+  run();
+  EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down."),
+            std::string::npos);
+  EXPECT_EQ(drop_lines().size(), 34u);
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
+}
+
+TEST_F(DoorRunTest, IdlingAtTheMenuEndsTheRunAndSaves) {
+  run();
+  EXPECT_NE(env.line.sent.find("  No activity time limit expired."), std::string::npos);
+  EXPECT_EQ(drop_lines().size(), 34u);
+}
+
+TEST_F(DoorRunTest, AnotherNodeInsideIsRefusedAndNothingIsTouched) {
+  env.files.files["ZELMORIN.USE"] = "";
+  const auto before = env.files.files;
+  run();
+  EXPECT_NE(env.line.sent.find("\x1b[33;1mSorry, program is currently in use on another node.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(env.files.files, before);
+}
+
+struct Refusal {
+  const char* name;
+  const char* missing_file;  // nullptr: none missing
+  const char* ansi;
+  const char* message;
+};
+
+class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalBeforeTheMarker, SavesNothing) {
+  if (GetParam().missing_file) env.files.files.erase(GetParam().missing_file);
+  if (GetParam().ansi)
+    env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"},
+                                       {10, GetParam().ansi}});
+  const auto before = env.files.files;
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(env.console.written.find(GetParam().message), std::string::npos);
+  EXPECT_NE(env.console.written.find("  Exiting To BBS..."), std::string::npos);
+  EXPECT_EQ(env.files.files, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalBeforeTheMarker,
+    ::testing::Values(
+        Refusal{"NoConfig", "ZELMOR.CFG", nullptr,
+                "ZELMOR.CFG file not found, terminating program.\r\n"
+                "Use the ZELMOR CONFIG command to create.\r\n"},
+        Refusal{"NoDropFile", DROP, nullptr, "DORINFO.DAT file not found. Terminating program."},
+        Refusal{"NoUserData", "ZLMRUSER.DAT", nullptr,
+                "\x1b[33;1mUser Data not found...Inform the sysop!\r\n"},
+        Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required...\r\n"},
+        Refusal{"AnsiIsExact", nullptr, "true", "Sorry, ANSI is required...\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
+  env.files.files["ZELMOR.CFG"] = std::string(100, 'x');
+  const auto before = env.files.files;
+  run();
+  EXPECT_NE(env.console.written.find("268"), std::string::npos);
+  EXPECT_EQ(env.files.files, before);
+}
+
+TEST_F(DoorRunTest, DropFileIsWrittenBackWithExactly34Lines) {
+  for (int count : {20, 40}) {
+    env.files.files.erase("ZELMORIN.USE");
+    std::vector<std::pair<int, std::string>> lines = {{2, "JOHN"}, {5, "1"}, {6, "1"},
+                                                      {7, "60"},   {10, "TRUE"}};
+    if (count == 40) lines.push_back({40, "the fortieth"});
+    env.files.files[DROP] = drop_file(lines, count);
+    env.line.arrive("q", 5);
+    run();
+    const auto written = drop_lines();
+    ASSERT_EQ(written.size(), 34u) << count << " lines";
+    EXPECT_EQ(written[33], "");
+    EXPECT_EQ(written[1], "JOHN");
+  }
+}
+
+TEST_F(DoorRunTest, ADropFileWithLfEndingsIsReadAndWrittenBackWithCrLf) {
+  env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"},
+                                     {16, "0"}},
+                                    34, "\n");
+  env.line.arrive("q", 5);
+  run();
+  const auto lines = drop_lines();
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[1], "JOHN");
+  EXPECT_NE(env.line.sent.find("Welcomes JOHN "), std::string::npos);
+}
+
+TEST_F(DoorRunTest, ReturningCallerFindsHisAccount) {
+  env.line.arrive("q", 5);
+  run();
+  reset_game_state();
+  env.line.arrive("q", 5);
+  run();
+  EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
+}
+
+TEST_F(DoorRunTest, TheJackpotIsRaisedToItsMinimumAndSaved) {
+  env.line.arrive("q", 5);
+  run();
+  decode_config(env.files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 180);
+}
+
+TEST_F(DoorRunTest, TheSecondPromptShowsTheMinutesLeft) {
+  env.files.files[DROP] = caller_drop_file("45");
+  env.line.arrive("l", 5);
+  env.line.arrive("q", 65);
+  run();
+  EXPECT_NE(env.line.sent.find("Select Command [44 min] "), std::string::npos);
+  EXPECT_NE(env.line.sent.find("Select Command [43 min] "), std::string::npos);
+}
+
+struct TierCase {
+  const char* level;
+  int expected;
+};
+
+class SecurityTier : public ::testing::TestWithParam<TierCase> {};
+
+TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
+  FakeEnv env;
+  const int thresholds[10] = {0, 20, 100, 20, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 10; ++k) config_value(2 * k + 1) = static_cast<int16_t>(thresholds[k]);
+  game.drop_file_lines(11) = GetParam().level;
+  choose_security_tier();
+  EXPECT_EQ(game.run.security_tier, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SecurityTier,
+                         ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1},
+                                           TierCase{"100", 5}, TierCase{"", 1}));
+
+TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
+  FakeEnv env;
+  config_value(1) = 10;
+  config_value(3) = 50;
+  config_value(5) = 50;
+  game.drop_file_lines(11) = "60";
+  choose_security_tier();
+  EXPECT_EQ(game.run.security_tier, 3);
+}
+
+}  // namespace

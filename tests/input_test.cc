@@ -1,0 +1,206 @@
+// The waits on a fake clock: time left, expiry, inactivity, carrier loss, the
+// line editor and the key filter.
+#include <gtest/gtest.h>
+
+#include "data/game_state.h"
+#include "platform/program_end.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "tests/fakes/fake_env.h"
+
+namespace {
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game.run.comm_port = 1;
+    game.run.time_budget = 3600;
+    game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+  }
+  FakeEnv env;
+};
+
+// One keystroke per arrival: read_line purges the line before each one.
+void keystrokes(FakeEnv& env, const std::string& keys, double start = 0.1) {
+  double at = start;
+  for (char c : keys) {
+    env.line.arrive(std::string(1, c), at);
+    at += 0.1;
+  }
+}
+
+TEST_F(InputTest, SecondsLeftCountsAcrossMidnight) {
+  env.clock.now = 23 * 3600 + 59 * 60 + 50;
+  game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+  game.run.time_budget = 600;
+  env.clock.advance(10);
+  EXPECT_EQ(env.clock.now, 0);
+  EXPECT_EQ(seconds_left(), 590);
+}
+
+TEST_F(InputTest, SecondsLeftDropsTheFractionOfTheSecond) {
+  game.run.time_budget = 600;
+  env.clock.advance(59);
+  EXPECT_EQ(seconds_left(), 541);
+  EXPECT_EQ(seconds_left() / 60, 9);
+  env.clock.advance(0.5);
+  EXPECT_EQ(seconds_left(), 540);
+}
+
+TEST_F(InputTest, GetKeyWaitsWhileTenSecondsAreLeft) {
+  game.run.time_budget = 20;
+  env.line.arrive("d", 10);  // 10 seconds left when it arrives
+  EXPECT_EQ(get_key(), "d");
+}
+
+TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
+  game.run.time_budget = 20;
+  env.line.arrive("d", 10.5);
+  bool timed_out = false;
+  EXPECT_THROW(get_key(&timed_out), ProgramEnd);
+  EXPECT_TRUE(timed_out);
+  EXPECT_TRUE(game.run.quit_requested);
+  EXPECT_NE(env.line.sent.find("\r\n  Your time has expired.\r\n"), std::string::npos);
+  EXPECT_NEAR(env.clock.now - game.run.start_time_of_day, 10, 0.01);
+}
+
+TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
+  game.run.time_budget = 0;
+  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_NE(env.console.written.find("  Your time has expired."), std::string::npos);
+}
+
+TEST_F(InputTest, InactivityEndsTheRunAfter120Seconds) {
+  const double start = env.clock.now;
+  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_NEAR(env.clock.now - start, 120, 0.01);
+  EXPECT_NE(env.line.sent.find("\x1b[2J\r\n  No activity time limit expired.\r\n"),
+            std::string::npos);
+  // The idle door slept through: no spinning on the clock.
+  EXPECT_LT(env.clock.wait_calls, 5);
+}
+
+TEST_F(InputTest, AKeyJustBeforeTheLimitIsTaken) {
+  env.line.arrive("q", 119.9);
+  EXPECT_EQ(get_key(), "q");
+}
+
+TEST_F(InputTest, InactivityCountRestartsAfterAnIgnoredControlCharacter) {
+  env.line.arrive("\t", 100);
+  env.line.arrive("x", 219);  // 119 seconds after the tab
+  EXPECT_EQ(get_key(), "x");
+}
+
+TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
+  env.line.drop_carrier();
+  send_text("drawing goes on");
+  pause_for_key(2);  // a pause is not a wait for input: the run goes on
+  EXPECT_EQ(env.console.written.find("Loss of Carrier"), std::string::npos);
+  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(env.line.sent.find("Loss of Carrier"), std::string::npos);
+}
+
+TEST_F(InputTest, CarrierLossEndsReadLine) {
+  env.line.drop_carrier(1);
+  EXPECT_THROW(read_line(4, 1), ProgramEnd);
+  EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
+}
+
+struct KeyCase {
+  const char* name;
+  std::string arrives;
+  std::string expected;
+};
+
+class GetKeyFilter : public InputTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(GetKeyFilter, TakesPrintableCarriageReturnAndEscape) {
+  env.line.arrive(GetParam().arrives, 1);
+  env.line.arrive("z", 2);
+  EXPECT_EQ(get_key(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GetKeyFilter,
+                         ::testing::Values(KeyCase{"letter", "d", "d"},
+                                           KeyCase{"chunk", "dx", "dx"},
+                                           KeyCase{"enter", "\r", "\r"},
+                                           KeyCase{"escape", "\x1b", "\x1b"},
+                                           KeyCase{"tab", "\t", "z"},
+                                           KeyCase{"backspace", "\b", "z"},
+                                           KeyCase{"linefeed", "\n", "z"},
+                                           KeyCase{"code255", "\xff", "z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, LocalF1ReturnsAnEmptyKey) {
+  env.console.press({KEY_F1}, 1);
+  EXPECT_EQ(get_key(), "");
+}
+
+TEST_F(InputTest, LocalKeysCountAsTheCallersAndOtherExtendedKeysAreIgnored) {
+  env.console.press({328, 'w'}, 1);  // Up, then w
+  EXPECT_EQ(get_key(), "w");
+}
+
+TEST_F(InputTest, ReadLineNeedsTheMinimumBeforeEnter) {
+  keystrokes(env, "\r1\r");
+  EXPECT_EQ(read_line(4, 1), "1");
+  EXPECT_EQ(env.line.sent, "1");  // Enter is never echoed
+}
+
+TEST_F(InputTest, ReadLineStopsAtTheMaximumLength) {
+  keystrokes(env, "12345\r");
+  EXPECT_EQ(read_line(4, 1), "1234");
+  EXPECT_EQ(env.line.sent, "1234");
+}
+
+TEST_F(InputTest, BackspaceErasesLocallyAndMovesTheCallersCursor) {
+  keystrokes(env, "\b12\b3\r");
+  EXPECT_EQ(read_line(4, 1), "13");
+  EXPECT_EQ(env.line.sent, "12\b3");
+  EXPECT_EQ(env.console.written, "12\b \b3");
+}
+
+TEST_F(InputTest, AChunkOfSeveralCharactersIsOnePiece) {
+  env.line.arrive("5\r", 0.1);
+  env.line.arrive("\r", 0.2);
+  EXPECT_EQ(read_line(4, 1), "5\r");
+  EXPECT_EQ(env.line.sent, "5\r");
+}
+
+TEST_F(InputTest, ReadLineDropsWhatArrivedWhileTheLastCharacterWasHandled) {
+  env.line.arrive("7", 0.1);
+  env.line.arrive("\r", 0.2);
+  EXPECT_EQ(read_line(2, 1), "7");
+  EXPECT_GE(env.line.purges, 2);
+}
+
+TEST_F(InputTest, ReadLineTakesLocalKeys) {
+  game.run.comm_port = 0;
+  env.console.type("42\r", 1);
+  EXPECT_EQ(read_line(3, 1), "42");
+  EXPECT_EQ(env.console.written, "42");
+}
+
+TEST_F(InputTest, PauseEndsAtOnceForAWaitingKeyAndLeavesIt) {
+  env.line.arrive("x");
+  const double start = env.clock.now;
+  pause_for_key(3);
+  EXPECT_EQ(env.clock.now, start);
+  EXPECT_EQ(get_key(), "x");
+}
+
+TEST_F(InputTest, PauseLastsItsSecondsWithoutAKey) {
+  const double start = env.clock.now;
+  pause_for_key(3);
+  EXPECT_NEAR(env.clock.now - start, 3, 0.01);
+}
+
+TEST_F(InputTest, PauseAcrossMidnightEndsAtOnce) {
+  env.clock.now = 86399.5;
+  pause_for_key(3);
+  EXPECT_LT(env.clock.now, 1.0);
+}
+
+}  // namespace
