@@ -1,0 +1,75 @@
+// The descriptor loops behind the console and the serial line.
+#include "platform/fd_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/signals.h"
+
+namespace {
+
+constexpr short HANG_UP_EVENTS = POLLHUP | POLLERR | POLLNVAL;
+
+bool is_hang_up_error(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET || error == ENXIO ||
+         error == EBADF || error == ENOTCONN;
+}
+
+}  // namespace
+
+ReadOutcome read_ready(int fd, std::string& buffer, size_t limit) {
+  ReadOutcome outcome;
+  while (outcome.bytes < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    if (retry_on_eintr([&] { return poll(&ready, 1, 0); }) <= 0) break;
+    if (!(ready.revents & POLLIN)) {
+      outcome.hung_up = (ready.revents & HANG_UP_EVENTS) != 0;
+      break;
+    }
+    char chunk[512];
+    const size_t wanted = std::min(sizeof chunk, limit - outcome.bytes);
+    const ssize_t got = retry_on_eintr([&] { return read(fd, chunk, wanted); });
+    if (got > 0) {
+      buffer.append(chunk, static_cast<size_t>(got));
+      outcome.bytes += static_cast<size_t>(got);
+      continue;
+    }
+    if (got == 0 || is_hang_up_error(errno)) outcome.hung_up = true;
+    break;  // EAGAIN: the bytes poll saw are gone
+  }
+  return outcome;
+}
+
+bool wait_readable(int fd, int timeout_ms) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, timeout_ms) > 0;
+}
+
+WriteOutcome write_all(int fd, std::string_view bytes, const WritePolicy& policy) {
+  while (!bytes.empty()) {
+    const ssize_t written = policy.socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                          : write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      if (policy.stop_on_signal && stop_signal_received()) return WriteOutcome::interrupted;
+      continue;
+    }
+    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return WriteOutcome::hung_up;
+    // Full: wait until the other side takes some.
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = poll(&room, 1, policy.stall_ms);
+    if (ready < 0 && errno == EINTR) {
+      if (policy.stop_on_signal && stop_signal_received()) return WriteOutcome::interrupted;
+      continue;
+    }
+    if (ready == 0) return WriteOutcome::stalled;
+    if (ready < 0 || (room.revents & HANG_UP_EVENTS)) return WriteOutcome::hung_up;
+  }
+  return WriteOutcome::done;
+}

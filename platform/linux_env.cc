@@ -1,0 +1,61 @@
+// Wiring of the Linux platform.
+#include "platform/linux_env.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/signals.h"
+
+bool is_controlling_terminal(int fd) {
+  // /dev/tty names the terminal only indirectly, so its device number
+  // cannot be compared; a terminal knows the session it controls.
+  if (fd < 0 || !isatty(fd)) return false;
+  const pid_t session = tcgetsid(fd);
+  return session >= 0 && session == getsid(0);
+}
+
+LinuxPlatform::LinuxPlatform() {
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_fd_ = wake[0];
+    wake_write_fd_ = wake[1];
+  }
+  install_signal_handlers(wake_write_fd_);
+  clock_.set_wake_fd(wake_read_fd_);
+  tty_ = TtyConsole::open_controlling(locale_is_utf8());
+  if (tty_) {
+    tty_fd_ = tty_->fd();
+    clock_.watch(tty_fd_);
+  }
+  port_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
+}
+
+LinuxPlatform::~LinuxPlatform() {
+  port_.port_close();
+  install_signal_handlers(-1);  // nothing may write to the pipe any more
+  if (wake_read_fd_ >= 0) close(wake_read_fd_);
+  if (wake_write_fd_ >= 0) close(wake_write_fd_);
+}
+
+Env LinuxPlatform::env_of() {
+  Env platform;
+  platform.clock = &clock_;
+  platform.console = tty_ ? static_cast<LocalConsole*>(tty_.get()) : &null_console_;
+  platform.port = &port_;
+  platform.files = &files_;
+  return platform;
+}
+
+void LinuxPlatform::line_opened(int fd) {
+  if (tty_ && is_controlling_terminal(fd)) {
+    // The caller is on the sysop's terminal: the door's output already
+    // reaches it through the line, and its keys belong to the line.
+    tty_->mute();
+    clock_.unwatch(tty_fd_);
+  }
+  clock_.watch(fd);
+}
+
+void LinuxPlatform::line_closed(int fd) {
+  clock_.unwatch(fd);
+}

@@ -1,0 +1,46 @@
+// The program's platform on Linux: one of each real implementation, wired
+// together, and the Env that main installs. It decides what the local
+// console is: the controlling terminal, or nothing when there is none or
+// when it turns out to be the caller's own line (a BBS that runs the door
+// on the caller's pty). That can only be known when the door opens the
+// port, after it has read the drop file, so the console is muted then.
+//
+// Constructing the platform also installs the signal handlers, with the
+// pipe that wakes the clock's wait.
+#pragma once
+
+#include <memory>
+
+#include "platform/env.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_files.h"
+#include "platform/serial_line.h"
+#include "platform/tty_console.h"
+
+class LinuxPlatform {
+ public:
+  LinuxPlatform();
+  ~LinuxPlatform();
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+  // The platform's parts, for install_env. They live as long as this object.
+  Env env_of();
+
+ private:
+  // Called when the port has opened the line whose input is `fd`.
+  void line_opened(int fd);
+  void line_closed(int fd);
+
+  int wake_read_fd_ = -1;
+  int wake_write_fd_ = -1;
+  PosixClock clock_;
+  std::unique_ptr<TtyConsole> tty_;
+  int tty_fd_ = -1;
+  NullConsole null_console_;
+  LinuxSerialPort port_;
+  PosixFileSystem files_;
+};
+
+// True when `fd` is the controlling terminal of this process's session.
+bool is_controlling_terminal(int fd);

@@ -1,0 +1,88 @@
+// PosixClock: the local time from the realtime clock and localtime_r, and
+// the poll(2) wait.
+#include "platform/posix_clock.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+struct LocalNow {
+  std::tm fields{};
+  double fraction = 0;
+};
+
+LocalNow local_now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  LocalNow result;
+  localtime_r(&now.tv_sec, &result.fields);
+  result.fraction = static_cast<double>(now.tv_nsec) / 1e9;
+  return result;
+}
+
+void drain(int fd) {
+  char sink[64];
+  while (read(fd, sink, sizeof sink) > 0) {
+  }
+}
+
+}  // namespace
+
+double PosixClock::time_of_day() {
+  const LocalNow now = local_now();
+  return now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec + now.fraction;
+}
+
+std::string PosixClock::system_date() {
+  const std::tm fields = local_now().fields;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", fields.tm_mon + 1, fields.tm_mday,
+                fields.tm_year + 1900);
+  return text;
+}
+
+std::string PosixClock::system_time() {
+  const std::tm fields = local_now().fields;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", fields.tm_hour, fields.tm_min, fields.tm_sec);
+  return text;
+}
+
+int wait_timeout_ms(double seconds) {
+  if (!(seconds > 0)) return 0;  // also NaN
+  const double milliseconds = std::ceil(std::min(seconds, PosixClock::MAX_WAIT_SECONDS) * 1000);
+  return static_cast<int>(milliseconds);
+}
+
+void PosixClock::watch(int fd) {
+  if (fd < 0) return;
+  unwatch(fd);
+  watched_.push_back({fd, false});
+}
+
+void PosixClock::unwatch(int fd) {
+  std::erase_if(watched_, [fd](const Watched& entry) { return entry.fd == fd; });
+}
+
+void PosixClock::wait_for_input(double seconds) {
+  std::vector<pollfd> fds;
+  std::vector<Watched*> owners;
+  for (Watched& entry : watched_) {
+    if (entry.dead) continue;
+    fds.push_back({entry.fd, POLLIN, 0});
+    owners.push_back(&entry);
+  }
+  if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+  // EINTR is an answer here: a signal arrived, and the caller looks at it.
+  if (poll(fds.data(), fds.size(), wait_timeout_ms(seconds)) <= 0) return;
+  for (size_t i = 0; i < owners.size(); ++i) {
+    if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) owners[i]->dead = true;
+  }
+  if (wake_fd_ >= 0 && (fds.back().revents & POLLIN)) drain(wake_fd_);
+}

@@ -1,0 +1,44 @@
+// Local time and waiting on Linux. The door waits for the caller and the
+// sysop by polling the time of day; this clock lets those loops sleep in
+// poll(2) on the descriptors input comes from (the console, the caller's
+// line, the pipe the signal handlers write to) until something arrives or
+// the loop's next deadline.
+#pragma once
+
+#include <vector>
+
+#include "platform/env.h"
+
+class PosixClock : public Clock {
+ public:
+  double time_of_day() override;
+  std::string system_date() override;
+  std::string system_time() override;
+  // Returns when a watched descriptor is readable, a signal arrived, or
+  // `seconds` (rounded up to whole milliseconds, at most MAX_WAIT_SECONDS)
+  // have passed. A watched descriptor that reports a hang-up or an error is
+  // not watched again until it is watched anew, so a dead line cannot make
+  // the wait return at once forever; the line's owner notices the hang-up.
+  void wait_for_input(double seconds) override;
+
+  // Adds `fd` (ignored when negative) to the descriptors the wait watches.
+  void watch(int fd);
+  void unwatch(int fd);
+  // The read end of the signal handlers' wake pipe: watched, and emptied
+  // whenever it wakes the wait. -1 for none.
+  void set_wake_fd(int fd) { wake_fd_ = fd; }
+
+  static constexpr double MAX_WAIT_SECONDS = 3600;
+
+ private:
+  struct Watched {
+    int fd;
+    bool dead;  // reported a hang-up or an error
+  };
+  std::vector<Watched> watched_;
+  int wake_fd_ = -1;
+};
+
+// The wait's timeout in milliseconds for `seconds`: rounded up, at least 0,
+// at most MAX_WAIT_SECONDS.
+int wait_timeout_ms(double seconds);

@@ -1,0 +1,161 @@
+// PosixFileSystem. Every operation opens, works and closes; errno becomes
+// false or nothing here, and EINTR is retried through retry_on_eintr.
+#include "platform/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/fd_io.h"
+
+namespace {
+
+constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the umask
+
+// An open descriptor that closes itself.
+class OpenFile {
+ public:
+  OpenFile(const std::string& name, int flags)
+      : fd_(retry_on_eintr(
+            [&] { return ::open(name.c_str(), flags | O_CLOEXEC, NEW_FILE_MODE); })) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Closes now and reports whether the close succeeded (a late write error
+  // on some file systems shows only here).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool is_directory(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Writes all of `data` at `offset`, or at the end for an append-mode file
+// when `offset` is negative.
+bool write_fully(int fd, std::string_view data, int64_t offset) {
+  while (!data.empty()) {
+    const ssize_t written = retry_on_eintr([&] {
+      return offset < 0 ? ::write(fd, data.data(), data.size())
+                        : ::pwrite(fd, data.data(), data.size(), offset);
+    });
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(written));
+    if (offset >= 0) offset += written;
+  }
+  return true;
+}
+
+bool sync(int fd) {
+  return retry_on_eintr([&] { return ::fsync(fd); }) == 0;
+}
+
+bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offset) {
+  const bool written = write_fully(file.fd(), data, offset) && sync(file.fd());
+  return file.close() && written;
+}
+
+std::string directory_of(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+}  // namespace
+
+bool PosixFileSystem::exists(const std::string& name) {
+  OpenFile file(name, O_RDONLY);
+  return file.ok() && !is_directory(file.fd());
+}
+
+int64_t PosixFileSystem::file_size(const std::string& name) {
+  struct stat info {};
+  if (retry_on_eintr([&] { return ::stat(name.c_str(), &info); }) != 0 || S_ISDIR(info.st_mode))
+    return -1;
+  return info.st_size;
+}
+
+std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
+  OpenFile file(name, O_RDONLY);
+  if (!file.ok()) return std::nullopt;
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = retry_on_eintr([&] { return ::read(file.fd(), chunk, sizeof chunk); });
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
+    content.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int64_t offset,
+                                                    int64_t size) {
+  if (offset < 0 || size < 0) return std::nullopt;
+  OpenFile file(name, O_RDONLY);
+  struct stat info {};
+  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  // A damaged size asks for no more than the file holds.
+  const int64_t available = std::max<int64_t>(0, info.st_size - offset);
+  std::string content(static_cast<size_t>(std::min(size, available)), '\0');
+  size_t filled = 0;
+  while (filled < content.size()) {
+    const ssize_t got = retry_on_eintr([&] {
+      return ::pread(file.fd(), content.data() + filled, content.size() - filled,
+                     offset + static_cast<int64_t>(filled));
+    });
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;  // end of file
+    filled += static_cast<size_t>(got);
+  }
+  content.resize(filled);
+  return content;
+}
+
+bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
+  if (offset < 0) return false;
+  OpenFile file(name, O_WRONLY);
+  return file.ok() && write_synced_and_close(file, data, offset);
+}
+
+bool PosixFileSystem::append(const std::string& name, std::string_view data) {
+  OpenFile file(name, O_WRONLY | O_CREAT | O_APPEND);
+  return file.ok() && write_synced_and_close(file, data, -1);
+}
+
+bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
+  OpenFile file(name, O_WRONLY | O_CREAT | O_TRUNC);
+  return file.ok() && write_synced_and_close(file, data, 0);
+}
+
+bool PosixFileSystem::create_new(const std::string& name) {
+  OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
+  return file.ok() && file.close();
+}
+
+bool PosixFileSystem::remove(const std::string& name) {
+  return retry_on_eintr([&] { return ::unlink(name.c_str()); }) == 0;
+}
+
+bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (retry_on_eintr([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) return false;
+  // The rename is done; a directory that cannot be synced (some file
+  // systems refuse) does not undo it.
+  OpenFile directory(directory_of(to), O_RDONLY | O_DIRECTORY);
+  if (directory.ok()) sync(directory.fd());
+  return true;
+}

@@ -1,0 +1,243 @@
+// The caller's line: opening it from ZELMOR_COM<N>, the receive buffer, the
+// carrier, and sending without loss.
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/fd_io.h"
+
+namespace {
+
+std::optional<std::string> process_environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// A descriptor number, digits only.
+std::optional<int> parse_descriptor(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool usable(int fd, bool for_input) {
+  if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  return (flags & O_ACCMODE) != (for_input ? O_WRONLY : O_RDONLY);
+}
+
+bool same_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+bool is_stream_socket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+bool is_socket(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool is_internet_socket(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+}  // namespace
+
+LinuxSerialPort::LinuxSerialPort(Lookup lookup)
+    : lookup_(lookup ? std::move(lookup) : Lookup(process_environment)) {}
+
+LinuxSerialPort::~LinuxSerialPort() {
+  port_close();
+}
+
+void LinuxSerialPort::set_listeners(LineListener opened, LineListener closed) {
+  opened_ = std::move(opened);
+  closed_ = std::move(closed);
+}
+
+void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
+  port_close();
+  carrier_lost_ = false;
+  if (port == 0) return;  // a local run: the facility stays inactive
+  active_ = true;
+  telnet_filter_ = TelnetFilter{};
+  if (port < 0) {
+    lose_carrier();
+    return;
+  }
+  const std::string variable = "ZELMOR_COM" + std::to_string(port);
+  std::string name = lookup_(variable).value_or("");
+  if (name.empty()) name = "/dev/ttyS" + std::to_string(port - 1);
+  if (!open_line(name)) {
+    lose_carrier();
+    return;
+  }
+  if (opened_) opened_(in_fd_);
+  if (telnet_) write_line(telnet_filter_.start());
+}
+
+bool LinuxSerialPort::open_line(const std::string& name) {
+  if (name == "stdio") return adopt_descriptors(STDIN_FILENO, STDOUT_FILENO);
+  if (name.rfind("fd:", 0) == 0) {
+    const std::string_view numbers = std::string_view(name).substr(3);
+    const size_t comma = numbers.find(',');
+    const auto in_fd = parse_descriptor(numbers.substr(0, comma));
+    const auto out_fd =
+        comma == std::string_view::npos ? in_fd : parse_descriptor(numbers.substr(comma + 1));
+    return in_fd && out_fd && adopt_descriptors(*in_fd, *out_fd);
+  }
+  return open_device(name);
+}
+
+bool LinuxSerialPort::open_device(const std::string& path) {
+  const int fd = retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) return false;
+  in_fd_ = out_fd_ = fd;
+  owns_fd_ = true;
+  if (isatty(fd)) {
+    in_mode_.emplace(fd);
+    termios settings{};
+    int lines = 0;
+    // A pty has no modem lines; a serial line set to ignore them
+    // (CLOCAL, say a null-modem cable) would always read DCD low.
+    watch_dcd_ = tcgetattr(fd, &settings) == 0 && !(settings.c_cflag & CLOCAL) &&
+                 ioctl(fd, TIOCMGET, &lines) == 0;
+  }
+  return true;
+}
+
+bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd) {
+  if (!usable(in_fd, true) || !usable(out_fd, false)) return false;
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  owns_fd_ = false;
+  socket_ = in_fd == out_fd && is_socket(in_fd);
+  telnet_ = socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd);
+  if (isatty(in_fd)) in_mode_.emplace(in_fd);
+  if (out_fd != in_fd && isatty(out_fd) && !same_terminal(in_fd, out_fd)) out_mode_.emplace(out_fd);
+  return true;
+}
+
+void LinuxSerialPort::lose_carrier() {
+  carrier_lost_ = true;
+}
+
+bool LinuxSerialPort::carrier_present() {
+  if (!watch_dcd_) return true;
+  int lines = 0;
+  if (ioctl(in_fd_, TIOCMGET, &lines) != 0) return false;
+  return (lines & TIOCM_CAR) != 0;
+}
+
+size_t LinuxSerialPort::pump(size_t limit) {
+  if (!active_ || carrier_lost_) return 0;
+  if (!carrier_present()) {
+    lose_carrier();
+    return 0;
+  }
+  if (read_position_ > 0) {
+    received_.erase(0, read_position_);
+    read_position_ = 0;
+  }
+  if (received_.size() >= limit) return 0;
+  std::string arrived;
+  const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size());
+  if (telnet_) {
+    std::string reply;
+    telnet_filter_.feed(arrived, received_, reply);
+    if (!reply.empty()) write_line(reply);
+  } else {
+    received_ += arrived;
+  }
+  if (outcome.hung_up) lose_carrier();
+  return outcome.bytes;
+}
+
+bool LinuxSerialPort::port_chars_waiting() {
+  if (!active_) return false;
+  if (read_position_ >= received_.size()) pump(RECEIVE_LIMIT);
+  if (carrier_lost_) return false;
+  return read_position_ < received_.size();
+}
+
+char LinuxSerialPort::port_read_char() {
+  if (read_position_ >= received_.size()) return 0;
+  return received_[read_position_++];
+}
+
+void LinuxSerialPort::write_line(std::string_view bytes) {
+  if (carrier_lost_ || bytes.empty()) return;
+  const WriteOutcome outcome = write_all(out_fd_, bytes, {.socket = socket_});
+  if (outcome == WriteOutcome::hung_up) lose_carrier();
+}
+
+void LinuxSerialPort::port_send_text(std::string_view text) {
+  if (!active_ || carrier_lost_) return;
+  if (!carrier_present()) {
+    lose_carrier();
+    return;
+  }
+  write_line(telnet_ ? telnet_escape_output(text) : std::string(text));
+}
+
+void LinuxSerialPort::port_purge_input() {
+  if (!active_) return;
+  // What is in the kernel's buffer counts as received too. A caller who
+  // types without pause cannot keep this going for long.
+  for (int round = 0; round < 16; ++round) {
+    received_.clear();
+    read_position_ = 0;
+    if (pump(RECEIVE_LIMIT) == 0) break;
+  }
+  received_.clear();
+  read_position_ = 0;
+}
+
+void LinuxSerialPort::port_close() {
+  if (!active_) return;
+  out_mode_.reset();
+  in_mode_.reset();
+  if (in_fd_ >= 0 && closed_) closed_(in_fd_);
+  if (owns_fd_) close(in_fd_);
+  active_ = false;
+  in_fd_ = out_fd_ = -1;
+  owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
+  received_.clear();
+  read_position_ = 0;
+}
+
+void LinuxSerialPort::port_set_carrier_mode(int mode) {
+  carrier_mode_ = mode;
+}
+
+bool LinuxSerialPort::carrier_lost_event() {
+  return carrier_lost_ && carrier_mode_ == 2;
+}
+
+int LinuxSerialPort::fd() const {
+  return active_ && !carrier_lost_ ? in_fd_ : -1;
+}

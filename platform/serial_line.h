@@ -1,0 +1,91 @@
+// The caller's line on Linux. A DOS door drove a COM port through a FOSSIL
+// driver or the UART itself; here the BBS names the line for port N in the
+// environment variable ZELMOR_COM<N>:
+//   a device path    a serial device or a pty (default /dev/ttyS<N-1>),
+//                    opened without becoming the controlling terminal; raw
+//                    mode, but speed and framing stay as the BBS set them
+//   stdio            the caller is on standard input and output
+//   fd:<n>           a descriptor the BBS left open, a socket or a tty;
+//   fd:<in>,<out>    or two, for a pair of pipes
+// A TCP socket speaks telnet. The carrier is the DCD line where the device
+// has modem lines and honours them (CLOCAL clear); on every kind of line a
+// hang-up (end of file, EIO, POLLHUP) counts as a lost carrier too.
+//
+// A line that cannot be opened (no such device, a bad descriptor, a port
+// number below 0) is a carrier lost at once: the door then saves the
+// caller's state and leaves at its first wait, as it would for a modem that
+// hung up, in place of running a session nobody can see.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/telnet_filter.h"
+#include "platform/terminal_mode.h"
+
+class LinuxSerialPort : public SerialPort {
+ public:
+  // Looks up an environment variable; the real one reads the process's.
+  using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
+  // Told the line's input descriptor when the port opens a line, and again
+  // with it when the port closes.
+  using LineListener = std::function<void(int input_fd)>;
+
+  explicit LinuxSerialPort(Lookup lookup = nullptr);
+  ~LinuxSerialPort() override;
+  LinuxSerialPort(const LinuxSerialPort&) = delete;
+  LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
+
+  void set_listeners(LineListener opened, LineListener closed);
+
+  void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits, int speed,
+                 int flow_control, int driver) override;
+  void port_set_carrier_mode(int mode) override;
+  bool port_chars_waiting() override;
+  char port_read_char() override;
+  void port_send_text(std::string_view text) override;
+  void port_purge_input() override;
+  void port_close() override;
+  bool carrier_lost_event() override;
+
+  // The descriptor to wait on for the caller's keys; -1 when the port is
+  // inactive or the carrier is gone.
+  int fd() const;
+  bool telnet() const { return telnet_; }
+
+  // Received bytes held here beyond this wait in the kernel's buffer.
+  static constexpr size_t RECEIVE_LIMIT = 65536;
+
+ private:
+  bool open_line(const std::string& name);
+  bool open_device(const std::string& path);
+  bool adopt_descriptors(int in_fd, int out_fd);
+  void lose_carrier();
+  bool carrier_present();
+  // Moves what the line has ready into `received_` (through telnet when it
+  // speaks it), up to `limit` bytes in the buffer. Returns the bytes read
+  // from the line.
+  size_t pump(size_t limit);
+  void write_line(std::string_view bytes);
+
+  Lookup lookup_;
+  LineListener opened_;
+  LineListener closed_;
+  bool active_ = false;
+  bool carrier_lost_ = false;
+  int carrier_mode_ = 0;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  bool owns_fd_ = false;    // we opened it, so we close it
+  bool watch_dcd_ = false;  // the device has modem lines it honours
+  bool socket_ = false;
+  bool telnet_ = false;
+  std::optional<RawTerminalMode> in_mode_;
+  std::optional<RawTerminalMode> out_mode_;
+  TelnetFilter telnet_filter_;
+  std::string received_;
+  size_t read_position_ = 0;
+};

@@ -1,0 +1,132 @@
+// The controlling terminal as the local console.
+#include "platform/tty_console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "platform/fd_io.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+// A terminal that takes nothing for this long is left behind for the rest
+// of the write: the sysop's copy may lose a piece, the caller's line is not
+// held up by a frozen window.
+constexpr int CONSOLE_STALL_MS = 5000;
+// More type-ahead than this waits in the terminal itself.
+constexpr size_t PENDING_LIMIT = 4096;
+
+std::string position(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower;
+    for (const char* c = value; *c != '\0'; ++c)
+      lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+std::unique_ptr<TtyConsole> TtyConsole::open_controlling(bool utf8) {
+  const int fd =
+      retry_on_eintr([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) return nullptr;
+  if (!isatty(fd) || tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<TtyConsole>(fd, utf8);
+}
+
+TtyConsole::TtyConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8), raw_mode_(fd), filter_(utf8) {}
+
+TtyConsole::~TtyConsole() {
+  // Leave the sysop's shell with plain colours and a visible cursor.
+  write_raw("\x1b[0m\x1b[?25h");
+  raw_mode_.restore();
+  close(fd_);
+}
+
+void TtyConsole::write_raw(std::string_view bytes) {
+  if (muted_ || hung_up_ || bytes.empty()) return;
+  const WriteOutcome outcome = write_all(fd_, bytes, {.stall_ms = CONSOLE_STALL_MS});
+  if (outcome == WriteOutcome::hung_up) hung_up_ = true;
+}
+
+void TtyConsole::write(std::string_view bytes) {
+  if (muted_ || hung_up_) return;
+  write_raw(filter_.feed(bytes));
+}
+
+void TtyConsole::put_text(int row, int column, std::string_view text, int attribute) {
+  write_raw(video_write_sequence(row, column, text, attribute, utf8_));
+}
+
+void TtyConsole::clear() {
+  write_raw("\x1b[0m\x1b[2J" + position(1, 1));
+}
+
+void TtyConsole::move_cursor(int row, int column) {
+  write_raw(position(row, column));
+}
+
+void TtyConsole::hide_cursor() {
+  write_raw("\x1b[?25l");
+}
+
+void TtyConsole::show_cursor() {
+  write_raw("\x1b[?25h");
+}
+
+void TtyConsole::fill() {
+  if (muted_ || hung_up_ || pending_.size() >= PENDING_LIMIT) return;
+  if (read_ready(fd_, pending_, PENDING_LIMIT - pending_.size()).hung_up) hung_up_ = true;
+}
+
+int TtyConsole::next_key(bool take) {
+  for (;;) {
+    fill();
+    DecodedKey key = decode_key(pending_, {.utf8 = utf8_});
+    while (key.status == KeyStatus::partial) {
+      // The escape timer: the rest of a sequence comes at once or not at all.
+      const size_t before = pending_.size();
+      if (!hung_up_ && wait_readable(fd_, ESCAPE_TIME_MS)) fill();
+      key = decode_key(pending_, {.utf8 = utf8_, .timed_out = pending_.size() == before});
+    }
+    if (key.status == KeyStatus::none) return 0;
+    if (key.status == KeyStatus::ignored) {
+      pending_.erase(0, key.length);
+      continue;
+    }
+    if (take) pending_.erase(0, key.length);
+    return key.code;
+  }
+}
+
+int TtyConsole::read_key() {
+  return muted_ ? 0 : next_key(true);
+}
+
+bool TtyConsole::key_waiting() {
+  return !muted_ && next_key(false) != 0;
+}
+
+void TtyConsole::mute() {
+  muted_ = true;
+  pending_.clear();
+}
+
+int TtyConsole::fd() const {
+  return muted_ || hung_up_ ? -1 : fd_;
+}

@@ -1,0 +1,84 @@
+// The sysop's screen and keyboard on Linux: the process's controlling
+// terminal, which stands in for the PC's console device, keyboard BIOS and
+// text-mode video memory. Output goes through the console filter; keys come
+// back as BIOS codes through the key decoder. NullConsole takes its place
+// when there is no terminal to show anything on, or when that terminal is
+// the caller's own line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console_filter.h"
+#include "platform/env.h"
+#include "platform/terminal_mode.h"
+
+class TtyConsole : public LocalConsole {
+ public:
+  // Opens the controlling terminal (/dev/tty) and puts it in raw mode.
+  // Nothing when the process has none, or is not in its foreground (it
+  // could neither read keys nor set the mode without being stopped).
+  static std::unique_ptr<TtyConsole> open_controlling(bool utf8);
+
+  // Uses `fd`, an open terminal, and takes ownership of it.
+  TtyConsole(int fd, bool utf8);
+  // Restores the terminal's settings and closes it.
+  ~TtyConsole() override;
+  TtyConsole(const TtyConsole&) = delete;
+  TtyConsole& operator=(const TtyConsole&) = delete;
+
+  void write(std::string_view bytes) override;
+  void put_text(int row, int column, std::string_view text, int attribute) override;
+  void clear() override;
+  void move_cursor(int row, int column) override;
+  void hide_cursor() override;
+  void show_cursor() override;
+  // A lone ESC, or a sequence cut short, is decided after ESCAPE_TIME_MS
+  // without more bytes; these calls may wait that long for them.
+  int read_key() override;
+  bool key_waiting() override;
+
+  // From now on the console shows nothing and has no keys: the terminal has
+  // turned out to be the caller's line, which the serial port now owns.
+  void mute();
+  // The descriptor to wait on for keys, or -1 once muted or hung up.
+  int fd() const;
+
+  static constexpr int ESCAPE_TIME_MS = 40;
+
+ private:
+  // Writes the bytes as they are, waiting while the terminal is busy.
+  void write_raw(std::string_view bytes);
+  // Reads whatever the terminal has ready into `pending_`; false when it has
+  // hung up.
+  void fill();
+  // The next key in `pending_`, deciding partial sequences by the escape
+  // timer and dropping ignored ones; 0 when none. `take` removes it.
+  int next_key(bool take);
+
+  int fd_;
+  bool utf8_;
+  bool muted_ = false;
+  bool hung_up_ = false;
+  RawTerminalMode raw_mode_;
+  ConsoleFilter filter_;
+  std::string pending_;
+};
+
+// A console that shows nothing and never has a key.
+class NullConsole : public LocalConsole {
+ public:
+  void write(std::string_view) override {}
+  void put_text(int, int, std::string_view, int) override {}
+  void clear() override {}
+  void move_cursor(int, int) override {}
+  void hide_cursor() override {}
+  void show_cursor() override {}
+  int read_key() override { return 0; }
+  bool key_waiting() override { return false; }
+};
+
+// True when the locale settings in the environment (LC_ALL, LC_CTYPE, LANG,
+// the first one set) name UTF-8, so the terminal expects UTF-8.
+bool locale_is_utf8();

@@ -1,0 +1,117 @@
+// PosixFileSystem on real files in a scratch directory: every operation's
+// result, including the refusals the door relies on (create_new on an
+// existing marker, write_at on a missing file).
+#include "platform/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class PosixFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelmor_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+
+  std::string directory_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFilesTest, WriteFileCreatesAndTruncates) {
+  const std::string name = path("ZELMOR.CFG");
+  ASSERT_TRUE(files_.write_file(name, std::string("long content\0\xff", 14)));
+  EXPECT_EQ(files_.read_file(name), std::string("long content\0\xff", 14));
+  ASSERT_TRUE(files_.write_file(name, "short"));
+  EXPECT_EQ(files_.read_file(name), "short");
+  EXPECT_EQ(files_.file_size(name), 5);
+  ASSERT_TRUE(files_.write_file(name, ""));
+  EXPECT_EQ(files_.read_file(name), "");
+}
+
+TEST_F(PosixFilesTest, MissingFiles) {
+  const std::string name = path("NONE.DAT");
+  EXPECT_FALSE(files_.exists(name));
+  EXPECT_EQ(files_.file_size(name), -1);
+  EXPECT_EQ(files_.read_file(name), std::nullopt);
+  EXPECT_EQ(files_.read_at(name, 0, 10), std::nullopt);
+  EXPECT_FALSE(files_.write_at(name, 0, "x"));
+  EXPECT_FALSE(files_.exists(name)) << "write_at must not create the file";
+  EXPECT_FALSE(files_.remove(name));
+  EXPECT_FALSE(files_.rename(name, path("OTHER.DAT")));
+}
+
+TEST_F(PosixFilesTest, DirectoryIsNoFile) {
+  EXPECT_FALSE(files_.exists(directory_));
+  EXPECT_EQ(files_.file_size(directory_), -1);
+  EXPECT_EQ(files_.read_file(directory_), std::nullopt);
+}
+
+TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
+  const std::string name = path("ZLMRUSER.DAT");
+  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  EXPECT_EQ(files_.read_at(name, 2, 3), "234");
+  EXPECT_EQ(files_.read_at(name, 8, 5), "89");
+  EXPECT_EQ(files_.read_at(name, 10, 5), "");
+  EXPECT_EQ(files_.read_at(name, 50, 5), "");
+  EXPECT_EQ(files_.read_at(name, 0, int64_t{1} << 40), "0123456789");
+  EXPECT_EQ(files_.read_at(name, -1, 2), std::nullopt);
+}
+
+TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
+  const std::string name = path("ZLMRUSER.DAT");
+  ASSERT_TRUE(files_.write_file(name, "aaaaaa"));
+  ASSERT_TRUE(files_.write_at(name, 2, "XY"));
+  EXPECT_EQ(files_.read_file(name), "aaXYaa");
+  ASSERT_TRUE(files_.write_at(name, 6, "end"));
+  EXPECT_EQ(files_.read_file(name), "aaXYaaend");
+  ASSERT_TRUE(files_.write_at(name, 11, "!"));
+  EXPECT_EQ(files_.read_file(name), std::string("aaXYaaend\0\0!", 12));
+}
+
+TEST_F(PosixFilesTest, AppendCreatesThenAdds) {
+  const std::string name = path("ZELMOR.LOG");
+  ASSERT_TRUE(files_.append(name, "one"));
+  ASSERT_TRUE(files_.append(name, "two"));
+  EXPECT_EQ(files_.read_file(name), "onetwo");
+}
+
+TEST_F(PosixFilesTest, CreateNewIsExclusive) {
+  const std::string name = path("ZELMORIN.USE");
+  ASSERT_TRUE(files_.create_new(name));
+  EXPECT_TRUE(files_.exists(name));
+  EXPECT_EQ(files_.file_size(name), 0);
+  EXPECT_FALSE(files_.create_new(name));
+  ASSERT_TRUE(files_.remove(name));
+  EXPECT_FALSE(files_.exists(name));
+  EXPECT_TRUE(files_.create_new(name));
+}
+
+TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
+  const std::string from = path("ZLMRLOG.TMP");
+  const std::string to = path("ZELMOR.LOG");
+  ASSERT_TRUE(files_.write_file(from, "new"));
+  ASSERT_TRUE(files_.write_file(to, "old"));
+  ASSERT_TRUE(files_.rename(from, to));
+  EXPECT_FALSE(files_.exists(from));
+  EXPECT_EQ(files_.read_file(to), "new");
+}
+
+TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory_);
+  const bool written = files_.write_file("ZELMOR.CFG", "here");
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(files_.read_file(path("ZELMOR.CFG")), "here");
+}
+
+}  // namespace

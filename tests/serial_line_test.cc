@@ -1,0 +1,350 @@
+// LinuxSerialPort on real lines: a pty pair stands in for the modem (the
+// test holds the master, the port opens the slave by name), a TCP loopback
+// connection for a telnet caller, pipes and a socket pair for descriptors
+// the BBS hands over. Waits use generous timeouts and never decide a
+// result by how fast the machine is.
+#include "platform/serial_line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int GENEROUS_MS = 10000;
+
+// A pty pair: the master is the caller's side.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    slave_name = ptsname(master);
+  }
+  ~Pty() { close_master(); }
+  void close_master() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  int master = -1;
+  std::string slave_name;
+};
+
+LinuxSerialPort::Lookup environment(std::map<std::string, std::string> variables) {
+  return [variables](const std::string& name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+void write_bytes(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Reads `count` bytes from `fd`, waiting as long as it takes within the
+// generous limit.
+std::string read_bytes(int fd, size_t count) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
+  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, std::min(sizeof chunk, count - got.size()));
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// Reads from the port until `count` characters came, or the carrier went.
+std::string receive(LinuxSerialPort& port, size_t count) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
+  while (got.size() < count && std::chrono::steady_clock::now() < deadline &&
+         !port.carrier_lost_event()) {
+    while (got.size() < count && port.port_chars_waiting()) got += port.port_read_char();
+    if (got.size() < count && port.fd() >= 0) {
+      pollfd ready{port.fd(), POLLIN, 0};
+      poll(&ready, 1, 100);
+    }
+  }
+  return got;
+}
+
+// Polls the port until it reports the carrier gone.
+bool wait_for_carrier_loss(LinuxSerialPort& port) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
+  while (std::chrono::steady_clock::now() < deadline) {
+    port.port_chars_waiting();
+    if (port.carrier_lost_event()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+void open_port(LinuxSerialPort& port, int number) {
+  port.port_open(number, 0, 0, 0, 0, 0, 0, 0);
+  port.port_set_carrier_mode(2);
+}
+
+TEST(SerialLine, PortZeroIsInactive) {
+  LinuxSerialPort port(environment({}));
+  open_port(port, 0);
+  EXPECT_FALSE(port.port_chars_waiting());
+  port.port_send_text("ignored");
+  port.port_purge_input();
+  EXPECT_FALSE(port.carrier_lost_event());
+  EXPECT_EQ(port.fd(), -1);
+  port.port_close();
+}
+
+TEST(SerialLine, LineThatCannotBeOpenedIsALostCarrier) {
+  for (const std::string line : {"/nonexistent/ttyS9", "fd:9999", "fd:x", "fd:"}) {
+    LinuxSerialPort port(environment({{"ZELMOR_COM2", line}}));
+    open_port(port, 2);
+    EXPECT_TRUE(port.carrier_lost_event()) << line;
+    EXPECT_FALSE(port.port_chars_waiting()) << line;
+    EXPECT_EQ(port.fd(), -1) << line;
+  }
+}
+
+TEST(SerialLine, CarrierLossIsRaisedOnlyInModeTwo) {
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "/nonexistent/ttyS0"}}));
+  port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_FALSE(port.carrier_lost_event());
+  port.port_set_carrier_mode(2);
+  EXPECT_TRUE(port.carrier_lost_event()) << "a loss before mode 2 is remembered";
+}
+
+TEST(SerialLine, PtyCharactersArriveInOrder) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  open_port(port, 1);
+  ASSERT_GE(port.fd(), 0);
+  EXPECT_FALSE(port.carrier_lost_event()) << "a pty has no DCD and must not look hung up";
+
+  write_bytes(pty.master, "abc");
+  write_bytes(pty.master, std::string("\r\x1b[A\x03\xff", 6));
+  EXPECT_EQ(receive(port, 9), std::string("abc\r\x1b[A\x03\xff", 9));
+
+  port.port_send_text("Select Command [ 9 min] \r\n");
+  EXPECT_EQ(read_bytes(pty.master, 26), "Select Command [ 9 min] \r\n");
+}
+
+TEST(SerialLine, PurgeDiscardsWhatArrived) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  open_port(port, 1);
+  write_bytes(pty.master, "xy");
+  pollfd ready{port.fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, GENEROUS_MS), 1);
+  port.port_purge_input();
+  EXPECT_FALSE(port.port_chars_waiting());
+  write_bytes(pty.master, "z");
+  EXPECT_EQ(receive(port, 1), "z");
+}
+
+TEST(SerialLine, RawModeKeepsFramingAndCloseRestoresAll) {
+  Pty pty;
+  const int slave = open(pty.slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_cflag = (before.c_cflag & ~CSIZE) | CS7 | PARENB;
+  cfsetispeed(&before, B2400);
+  cfsetospeed(&before, B2400);
+  before.c_lflag |= ICANON | ECHO;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+
+  LinuxSerialPort port(environment({{"ZELMOR_COM3", pty.slave_name}}));
+  open_port(port, 3);
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_cflag, before.c_cflag);
+  EXPECT_EQ(cfgetospeed(&during), B2400);
+
+  port.port_close();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+  close(slave);
+}
+
+TEST(SerialLine, HangUpIsALostCarrier) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  open_port(port, 1);
+  ASSERT_FALSE(port.carrier_lost_event());
+  pty.close_master();
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+  EXPECT_FALSE(port.port_chars_waiting());
+  EXPECT_EQ(port.fd(), -1);
+  port.port_send_text("nobody there");  // returns, does not block
+}
+
+TEST(SerialLine, SendingToAHungUpLineRaisesTheEvent) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  open_port(port, 1);
+  pty.close_master();
+  port.port_send_text("Loss of Carrier");
+  EXPECT_TRUE(port.carrier_lost_event());
+}
+
+TEST(SerialLine, LargeSendToASlowReaderLosesNothing) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  open_port(port, 1);
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += static_cast<char>(i * 7 % 256);
+
+  std::string got;
+  std::thread reader([&] {
+    // Small reads with pauses keep the pty's buffer full most of the time.
+    while (got.size() < text.size()) {
+      const std::string piece =
+          read_bytes(pty.master, std::min<size_t>(700, text.size() - got.size()));
+      if (piece.empty()) break;
+      got += piece;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  port.port_send_text(text);
+  reader.join();
+  EXPECT_FALSE(port.carrier_lost_event());
+  ASSERT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+TEST(SerialLine, ListenersHearOpenAndClose) {
+  Pty pty;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  int opened = -1;
+  int closed = -1;
+  port.set_listeners([&](int fd) { opened = fd; }, [&](int fd) { closed = fd; });
+  open_port(port, 1);
+  EXPECT_EQ(opened, port.fd());
+  EXPECT_GE(opened, 0);
+  port.port_close();
+  EXPECT_EQ(closed, opened);
+  EXPECT_EQ(port.fd(), -1);
+}
+
+TEST(SerialLine, PipePairFromTheBbs) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const std::string line = "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1]);
+  LinuxSerialPort port(environment({{"ZELMOR_COM4", line}}));
+  open_port(port, 4);
+  ASSERT_FALSE(port.carrier_lost_event());
+  EXPECT_FALSE(port.telnet());
+
+  write_bytes(to_door[1], "Q\r");
+  EXPECT_EQ(receive(port, 2), "Q\r");
+  port.port_send_text("\xff ok");
+  EXPECT_EQ(read_bytes(from_door[0], 4), "\xff ok");
+
+  close(to_door[1]);
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+  port.port_close();
+  // The BBS's descriptors are not the door's to close.
+  EXPECT_NE(fcntl(to_door[0], F_GETFD), -1);
+  close(to_door[0]);
+  close(from_door[0]);
+  close(from_door[1]);
+}
+
+TEST(SerialLine, UnixSocketIsNoTelnet) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
+  open_port(port, 1);
+  EXPECT_FALSE(port.telnet());
+  write_bytes(pair[1], "\xff\xfb\x01");
+  EXPECT_EQ(receive(port, 3), "\xff\xfb\x01");
+  close(pair[1]);
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+  port.port_send_text("no SIGPIPE");  // the peer is gone: EPIPE, not a signal
+  close(pair[0]);
+}
+
+// A TCP connection on the loopback: `door` is the BBS's end.
+struct Loopback {
+  Loopback() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    client = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    door = accept(listener, nullptr, nullptr);
+    EXPECT_GE(door, 0);
+    close(listener);
+  }
+  ~Loopback() {
+    if (client >= 0) close(client);
+    close(door);
+  }
+  int client = -1;
+  int door = -1;
+};
+
+std::string iac(unsigned char verb, unsigned char option) {
+  return {static_cast<char>(TELNET_IAC), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+TEST(SerialLine, TelnetCallerOnTcp) {
+  Loopback tcp;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
+  open_port(port, 1);
+  ASSERT_TRUE(port.telnet());
+  const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
+  EXPECT_EQ(read_bytes(tcp.client, offer.size()), offer);
+
+  // Answers to the offer, a refused option, data with an escaped 255 and a
+  // CR NUL; only the data reaches the door.
+  write_bytes(tcp.client, iac(TELNET_DO, 1) + iac(TELNET_DO, 3) + "W" + iac(TELNET_DO, 31) +
+                              std::string("\xff\xff\r\0", 4) + "5");
+  EXPECT_EQ(receive(port, 4), "W\xff\r5");
+  EXPECT_EQ(read_bytes(tcp.client, 3), iac(TELNET_WONT, 31));
+
+  port.port_send_text(
+      "a\xff"
+      "b");
+  EXPECT_EQ(read_bytes(tcp.client, 4),
+            "a\xff\xff"
+            "b");
+
+  close(tcp.client);
+  tcp.client = -1;
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+}
+
+}  // namespace
