@@ -119,7 +119,6 @@ std::string get_key(bool* timed_out) {
     bool expired = false;
     bool chat_ran = false;
     for (;;) {
-      handle_wait_events();
       const int code = local_key();
       if (code >= 1 && code <= 254) {
         local_char = code;
@@ -136,7 +135,9 @@ std::string get_key(bool* timed_out) {
         break;
       }
       if (port_chars_waiting()) break;
-      // Other extended keys and code 255 are ignored.
+      // Other extended keys and code 255 are ignored. The events are looked
+      // at after the line, which is where a hang-up shows.
+      handle_wait_events();
       if (code == 0) wait_in_get_key();
     }
     switch_inactivity_timer(false);
@@ -164,9 +165,9 @@ std::string read_line(int max_length, int min_length) {
     switch_inactivity_timer(true);
     int code = 0;
     for (;;) {
-      handle_wait_events();
       code = local_key();
       if (code > 0 || port_chars_waiting()) break;
+      handle_wait_events();
       wait_for_input_or_deadline(INACTIVITY_SECONDS);
     }
     switch_inactivity_timer(false);

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1b[33;1mUser Data not found...Inform the sysop!\r\n"},
         Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required...\r\n"},
         Refusal{"AnsiIsExact", nullptr, "true", "Sorry, ANSI is required...\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
   env.files.files["ZELMOR.CFG"] = std::string(100, 'x');
@@ -220,8 +220,8 @@ TEST_F(DoorRunTest, TheJackpotIsRaisedToItsMinimumAndSaved) {
 
 TEST_F(DoorRunTest, TheSecondPromptShowsTheMinutesLeft) {
   env.files.files[DROP] = caller_drop_file("45");
-  env.line.arrive("l", 5);
-  env.line.arrive("q", 65);
+  env.line.arrive("l", 65);
+  env.line.arrive("q", 70);
   run();
   EXPECT_NE(env.line.sent.find("Select Command [44 min] "), std::string::npos);
   EXPECT_NE(env.line.sent.find("Select Command [43 min] "), std::string::npos);

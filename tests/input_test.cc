@@ -102,10 +102,22 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
   EXPECT_EQ(env.line.sent.find("Loss of Carrier"), std::string::npos);
 }
 
-TEST_F(InputTest, CarrierLossEndsReadLine) {
+// The line notices a hang-up only when it is read; the wait must act on it
+// then, not sleep on until the inactivity limit.
+TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
+  const double dropped_at = env.clock.now + 1;
+  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
+  EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
+}
+
+TEST_F(InputTest, CarrierLossEndsReadLineWhenTheLineNoticesIt) {
+  env.line.drop_carrier(1);
+  const double dropped_at = env.clock.now + 1;
   EXPECT_THROW(read_line(4, 1), ProgramEnd);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
+  EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
 
 struct KeyCase {
@@ -131,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, GetKeyFilter,
                                            KeyCase{"backspace", "\b", "z"},
                                            KeyCase{"linefeed", "\n", "z"},
                                            KeyCase{"code255", "\xff", "z"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InputTest, LocalF1ReturnsAnEmptyKey) {
   env.console.press({KEY_F1}, 1);

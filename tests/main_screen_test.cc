@@ -62,7 +62,7 @@ TEST_F(MainScreenTest, StatusShowsTheLastThatApplies) {
 
 TEST_F(MainScreenTest, MenuLabelsHaveTheirKeyLetterInGreen) {
   draw_panel(MENU);
-  EXPECT_EQ(env.console.written.substr(0, 21), "\x1b[1;37m\x1b[3;12fMENU\x1b[0;37m");
+  EXPECT_EQ(env.console.written.substr(0, 25), "\x1b[1;37m\x1b[3;12fMENU\x1b[0;37m");
   EXPECT_NE(env.console.written.find("\x1b[5;3f[\x1b[1;32mW\x1b[0;37m]ithdraw Time"),
             std::string::npos);
   EXPECT_NE(env.console.written.find("\x1b[18;3f[\x1b[1;32m?\x1b[0;37m] Help Me!"),

@@ -86,10 +86,9 @@ void ScriptedLine::port_purge_input() {
   received_.clear();
 }
 
-bool ScriptedLine::carrier_lost_event() {
-  take_due();
-  return carrier_lost_;
-}
+// Like the real facility, the event is raised only once the port itself has
+// noticed the loss, while reading or sending.
+bool ScriptedLine::carrier_lost_event() { return carrier_lost_; }
 
 RecordedConsole::RecordedConsole(FakeClock& clock) : clock_(clock) {
   clock_.next_input_at.push_back([this] { return next_key_at(); });

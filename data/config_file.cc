@@ -1,0 +1,111 @@
+// Reading and writing ZELMOR.CFG, and the default settings. The file is one
+// record in the field order of the table in config_file.h. It is replaced
+// whole through ZELMOR.TMP, so a crash or a full disk during a save leaves
+// either the old file or the new one on disk, never a torn mixture; a file of
+// the wrong size is reported and never used, so nothing later writes
+// half-read settings back over it.
+#include "data/config_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "data/coding.h"
+#include "data/config_items.h"
+#include "data/game_state.h"
+#include "platform/env.h"
+#include "terminal/output.h"
+
+bool config_file_exists() {
+  return env().files->exists(CONFIG_FILE_NAME);
+}
+
+std::string encode_config() {
+  std::string out;
+  out.reserve(CONFIG_FILE_SIZE);
+  put_text(out, game.drop_file_path);
+  for (int16_t value : game.config_values) put_int16(out, value);
+  put_text(out, game.last_maintenance_date);
+  for (const GreatOrbWin& row : game.great_orb.wins) {
+    put_int16(out, row.winner);
+    put_text(out, row.date);
+    put_int16(out, row.minutes);
+  }
+  for (const GreatOrbRobbery& row : game.great_orb.robberies) {
+    put_int16(out, row.victim);
+    put_text(out, row.date);
+    put_int16(out, row.minutes_lost);
+    put_int16(out, row.cops_lost);
+    put_int16(out, row.traps_lost);
+  }
+  for (const JailCell& cell : game.jail_cells) {
+    put_int16(out, cell.prisoner);
+    put_int16(out, cell.victim);
+    put_int16(out, cell.cop_kills);
+  }
+  return out;
+}
+
+void decode_config(const std::string& bytes) {
+  std::size_t pos = 0;
+  get_text(bytes, pos, game.drop_file_path);
+  for (int16_t& value : game.config_values) value = get_int16(bytes, pos);
+  get_text(bytes, pos, game.last_maintenance_date);
+  for (GreatOrbWin& row : game.great_orb.wins) {
+    row.winner = get_int16(bytes, pos);
+    get_text(bytes, pos, row.date);
+    row.minutes = get_int16(bytes, pos);
+  }
+  for (GreatOrbRobbery& row : game.great_orb.robberies) {
+    row.victim = get_int16(bytes, pos);
+    get_text(bytes, pos, row.date);
+    row.minutes_lost = get_int16(bytes, pos);
+    row.cops_lost = get_int16(bytes, pos);
+    row.traps_lost = get_int16(bytes, pos);
+  }
+  for (JailCell& cell : game.jail_cells) {
+    cell.prisoner = get_int16(bytes, pos);
+    cell.victim = get_int16(bytes, pos);
+    cell.cop_kills = get_int16(bytes, pos);
+  }
+}
+
+bool load_config() {
+  FileSystem& files = *env().files;
+  if (!files.exists(CONFIG_FILE_NAME)) {
+    print_local("ZELMOR.CFG file not found, terminating program.");
+    print_local("Use the ZELMOR CONFIG command to create.");
+    return false;
+  }
+  const std::optional<std::string> bytes = files.read_file(CONFIG_FILE_NAME);
+  if (!bytes) {
+    print_local("ZELMOR.CFG cannot be read, terminating program.");
+    return false;
+  }
+  if (bytes->size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) {
+    print_local("ZELMOR.CFG is damaged: " + std::to_string(bytes->size()) + " bytes, " +
+                std::to_string(CONFIG_FILE_SIZE) + " expected.");
+    print_local("Restore it from a backup; ZELMOR CONFIG will not replace it.");
+    return false;
+  }
+  decode_config(*bytes);
+  return true;
+}
+
+bool save_config() {
+  FileSystem& files = *env().files;
+  if (files.write_file(CONFIG_TEMP_FILE_NAME, encode_config()) &&
+      files.rename(CONFIG_TEMP_FILE_NAME, CONFIG_FILE_NAME))
+    return true;
+  files.remove(CONFIG_TEMP_FILE_NAME);
+  print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
+  return false;
+}
+
+void set_default_config() {
+  const ConfigItemTable items = make_config_item_table();
+  game.drop_file_path.set("D:\\SF\\SFMAIN.DAT");
+  for (int row = 2; row <= CONFIG_ITEM_COUNT; ++row)
+    config_value(config_value_index(row)) = items(row).default_value;
+}

@@ -1,0 +1,231 @@
+// ZELMOR.CFG byte for byte: the default file, the round trip, the offset of
+// every region, the damaged and missing file, and a save that fails at each
+// file operation in turn without ever leaving a torn file behind.
+#include "data/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "data/coding.h"
+#include "data/config_items.h"
+#include "data/game_state.h"
+#include "tests/fakes/fake_env.h"
+
+namespace {
+
+// A 16-bit value as it must stand in the file, low byte first.
+std::string le(int value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+std::string blanks(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+// The file a fresh program writes after set_default_config, spelled out.
+std::string expected_default_file() {
+  std::string file = "D:\\SF\\SFMAIN.DAT" + blanks(26);
+  for (int tier = 0; tier < 10; ++tier) file += le(0) + le(30);
+  file += le(0);  // account count
+  for (int value :
+       {3000, 50, 25, 3, 180, 5, 5, 15, 1, 2, 5, 25, 25, 30, 40, 35, 15, 15, 42, 0, 15, 25, 50})
+    file += le(value);
+  for (int counter = 45; counter <= 51; ++counter) file += le(0);
+  file += blanks(10);  // never-set maintenance date
+  for (int row = 0; row < 3; ++row) file += le(0) + blanks(10) + le(0);
+  for (int row = 0; row < 3; ++row) file += le(0) + blanks(10) + le(0) + le(0) + le(0);
+  file += std::string(18, '\0');  // jail
+  return file;
+}
+
+// 268 bytes of every value, including zero bytes in text fields.
+std::string arbitrary_file() {
+  std::string file;
+  uint32_t x = 12345;
+  for (int i = 0; i < CONFIG_FILE_SIZE; ++i) {
+    x = x * 1103515245 + 12345;
+    file += static_cast<char>(x >> 16);
+  }
+  return file;
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  std::string& cfg() { return env.files.files[CONFIG_FILE_NAME]; }
+  FakeEnv env;
+};
+
+TEST_F(ConfigFileTest, DefaultFileIsByteExact) {
+  set_default_config();
+  ASSERT_TRUE(save_config());
+  ASSERT_EQ(expected_default_file().size(), 268u);
+  EXPECT_EQ(cfg(), expected_default_file());
+  EXPECT_FALSE(env.files.exists(CONFIG_TEMP_FILE_NAME));
+  EXPECT_EQ(env.console.written, "");
+}
+
+TEST_F(ConfigFileTest, LoadThenSaveGivesIdenticalBytes) {
+  for (const std::string& original : {expected_default_file(), arbitrary_file()}) {
+    cfg() = original;
+    reset_game_state();
+    ASSERT_TRUE(load_config());
+    reset_game_state();  // the second load must rebuild every field
+    ASSERT_TRUE(load_config());
+    ASSERT_TRUE(save_config());
+    EXPECT_EQ(cfg(), original);
+  }
+}
+
+TEST_F(ConfigFileTest, MinusOneIsStoredAsFFFF) {
+  config_value(CV_CURRENT_JACKPOT) = -1;
+  config_value(1) = -32768;
+  const std::string bytes = encode_config();
+  EXPECT_EQ(bytes.substr(42 + 50 * 2, 2), "\xFF\xFF");
+  EXPECT_EQ(bytes.substr(42, 2), std::string("\x00\x80", 2));
+  decode_config(bytes);
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), -1);
+  EXPECT_EQ(config_value(1), -32768);
+}
+
+struct FieldAt {
+  const char* name;
+  std::function<void()> set;
+  std::size_t offset;
+  std::string bytes;
+};
+
+TEST_F(ConfigFileTest, EachRegionLandsAtItsOffset) {
+  const FieldAt fields[] = {
+      {"drop path", [] { game.drop_file_path.set("C:\\BBS\\DOOR.SYS"); }, 0, "C:\\BBS\\DOOR.SYS"},
+      {"ConfigValues(1)", [] { config_value(1) = 0x0102; }, 42, "\x02\x01"},
+      {"account count", [] { config_value(CV_ACCOUNT_COUNT) = 7; }, 82, le(7)},
+      {"jackpot", [] { config_value(CV_CURRENT_JACKPOT) = 0x1234; }, 142, "\x34\x12"},
+      {"maintenance date", [] { game.last_maintenance_date.set("03-15-1996"); }, 144, "03-15-1996"},
+      {"win 1 winner", [] { game.great_orb.wins(1).winner = 9; }, 154, le(9)},
+      {"win 2 date", [] { game.great_orb.wins(2).date.set("01-02-1997"); }, 170, "01-02-1997"},
+      {"win 3 minutes", [] { game.great_orb.wins(3).minutes = 500; }, 194, le(500)},
+      {"robbery 1 victim", [] { game.great_orb.robberies(1).victim = 4; }, 196, le(4)},
+      {"robbery 2 minutes", [] { game.great_orb.robberies(2).minutes_lost = 77; }, 226, le(77)},
+      {"robbery 3 traps", [] { game.great_orb.robberies(3).traps_lost = 3; }, 248, le(3)},
+      {"cell 1 prisoner", [] { game.jail_cells(1).prisoner = 11; }, 250, le(11)},
+      {"cell 2 victim", [] { game.jail_cells(2).victim = 12; }, 258, le(12)},
+      {"cell 3 cop kills", [] { game.jail_cells(3).cop_kills = 2; }, 266, le(2)},
+  };
+  for (const FieldAt& field : fields) {
+    reset_game_state();
+    const std::string before = encode_config();
+    field.set();
+    const std::string after = encode_config();
+    ASSERT_EQ(after.size(), 268u) << field.name;
+    EXPECT_EQ(after.substr(field.offset, field.bytes.size()), field.bytes) << field.name;
+    // Nothing outside the field moved.
+    EXPECT_EQ(after.substr(0, field.offset), before.substr(0, field.offset)) << field.name;
+    const std::size_t end = field.offset + field.bytes.size();
+    EXPECT_EQ(after.substr(end), before.substr(end)) << field.name;
+  }
+}
+
+TEST_F(ConfigFileTest, MissingFileSaysSoInTwoLines) {
+  config_value(22) = 1234;
+  EXPECT_FALSE(config_file_exists());
+  EXPECT_FALSE(load_config());
+  EXPECT_EQ(env.console.written,
+            "ZELMOR.CFG file not found, terminating program.\r\n"
+            "Use the ZELMOR CONFIG command to create.\r\n");
+  EXPECT_EQ(config_value(22), 1234);
+  EXPECT_FALSE(env.files.exists(CONFIG_FILE_NAME));
+}
+
+TEST_F(ConfigFileTest, FileOfTheWrongSizeIsNotUsedAndKept) {
+  for (int size : {0, 100, 267, 269}) {
+    env.console.written.clear();
+    const std::string damaged(static_cast<std::size_t>(size), '\x07');
+    cfg() = damaged;
+    config_value(22) = 1234;
+    EXPECT_FALSE(load_config()) << size;
+    EXPECT_EQ(config_value(22), 1234) << size;
+    EXPECT_EQ(cfg(), damaged) << size;
+    EXPECT_EQ(env.console.written.substr(0, env.console.written.find("\r\n")),
+              "ZELMOR.CFG is damaged: " + std::to_string(size) + " bytes, 268 expected.");
+    EXPECT_EQ(env.console.written.find("Use the ZELMOR CONFIG command"), std::string::npos);
+  }
+}
+
+// Fail the N-th file operation of a save and every one after it, for N = 1,
+// 2, ... until the save goes through: ZELMOR.CFG is always all old or all new.
+TEST_F(ConfigFileTest, SaveThatFailsAnywhereLeavesOldOrNewFile) {
+  set_default_config();
+  const std::string old_file = encode_config();
+  cfg() = old_file;
+  config_value(CV_CURRENT_JACKPOT) = 999;
+  const std::string new_file = encode_config();
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 20) << "save never succeeded";
+    env.console.written.clear();
+    env.files.fail_from(n);
+    const bool saved = save_config();
+    env.files.stop_failing();
+    const std::string& on_disk = cfg();
+    EXPECT_TRUE(on_disk == old_file || on_disk == new_file) << "torn file after failure " << n;
+    if (saved) {
+      EXPECT_EQ(on_disk, new_file);
+      break;
+    }
+    EXPECT_EQ(on_disk, old_file) << n;
+    EXPECT_EQ(env.console.written,
+              "ZELMOR.CFG could not be saved; the file on disk is unchanged.\r\n");
+  }
+}
+
+TEST_F(ConfigFileTest, DefaultsTouchOnlyTheSettings) {
+  config_value(CV_ACCOUNT_COUNT) = 4;
+  config_value(CV_CURRENT_JACKPOT) = 400;
+  config_value(CV_TOTAL_CRIMES_TODAY) = 2;
+  game.last_maintenance_date.set("03-14-1996");
+  game.jail_cells(1).prisoner = 3;
+  game.great_orb.wins(1).minutes = 70;
+  config_value(CV_MAX_TIME_COPS) = 1;
+  set_default_config();
+  EXPECT_EQ(config_value(CV_MAX_TIME_COPS), 50);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 4);
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 400);
+  EXPECT_EQ(config_value(CV_TOTAL_CRIMES_TODAY), 2);
+  EXPECT_EQ(game.last_maintenance_date.trimmed(), "03-14-1996");
+  EXPECT_EQ(game.jail_cells(1).prisoner, 3);
+  EXPECT_EQ(game.great_orb.wins(1).minutes, 70);
+}
+
+TEST(ConfigItemTable, RowsAndMenuFromTheFixedData) {
+  FakeEnv env;
+  build_config_item_table();
+  const auto& items = game.config_items;
+  EXPECT_EQ(items(1).label.full(), "Path & Drop File" + blanks(24));
+  EXPECT_EQ(items(1).maximum, 0);
+  for (int r = 2; r <= 21; ++r) {
+    const bool level = r % 2 == 0;
+    EXPECT_EQ(items(r).label.trimmed(),
+              level ? "Security Level (0-999)" : "Max Daily Withdrawal (0-360 Min)")
+        << r;
+    EXPECT_EQ(items(r).maximum, level ? 999 : 360) << r;
+    EXPECT_EQ(items(r).default_value, level ? 0 : 30) << r;
+  }
+  EXPECT_EQ(items(22).label.trimmed(), "Maximum Account Balance (30-9999 Min)");
+  EXPECT_EQ(items(22).minimum, 30);
+  EXPECT_EQ(items(22).maximum, 9999);
+  EXPECT_EQ(items(44).label.trimmed(), "Lotto Match 3 of 4 Payoff (0-360)");
+  EXPECT_EQ(items(44).default_value, 50);
+  // The one label longer than the field keeps its first 40 characters.
+  EXPECT_EQ(items(39).label.full(), "Check for 'Sandman' Every (5-180 Seconds");
+
+  const auto& map = game.config_menu_map;
+  EXPECT_EQ(map(1), 2);
+  EXPECT_EQ(map(20), 21);
+  const int rest[] = {1,  22, 26, 27, 42, 43, 44, 23, 24, 28, 29, 30,
+                      31, 39, 40, 41, 25, 32, 33, 34, 35, 36, 37, 38};
+  for (int p = 21; p <= 44; ++p) EXPECT_EQ(map(p), rest[p - 21]) << p;
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The settings come from the program's own encoder: the byte layout has its
+// own fixtures, and here only a valid file is needed.
+#include "tests/harness/door_setup.h"
+
+#include "data/config_file.h"
+#include "data/game_state.h"
+
+namespace harness {
+
+std::string default_config(const std::string& drop_path) {
+  reset_game_state();
+  set_default_config();
+  game.drop_file_path.set(drop_path);
+  return encode_config();
+}
+
+std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
+                                        const std::string& minutes) {
+  return {{2, name},       {5, on_line ? "1" : "0"}, {6, on_line ? "1" : "0"}, {7, minutes},
+          {10, "TRUE"},    {11, "100"},              {16, "0"}};
+}
+
+void prepare_door(const ScratchDir& dir, const std::map<int, std::string>& drop_lines,
+                  int line_count) {
+  dir.write_file("ZELMOR.CFG", default_config());
+  dir.write_file("ZLMRUSER.DAT", "");
+  dir.write_drop_file(DROP_FILE, drop_lines, line_count);
+}
+
+LaunchOptions door_options(bool on_line) {
+  LaunchOptions options;
+  options.args = {"RUN"};
+  options.with_line = on_line;
+  return options;
+}
+
+}  // namespace harness

@@ -1,0 +1,31 @@
+// Ready-made door directories for the end-to-end tests: default settings
+// naming the drop file, an empty account file and a drop file for one
+// caller, and launch options for a caller on the line or at the console.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/harness/program.h"
+
+namespace harness {
+
+inline constexpr const char* DROP_FILE = "DROP.DAT";
+
+// The 268 bytes of a default ZELMOR.CFG whose drop file is `drop_path`.
+std::string default_config(const std::string& drop_path = DROP_FILE);
+
+// The drop file lines of a caller: name on line 2, line 5 = 1 and port 1 on
+// line 6 when `on_line`, else line 5 = 0; `minutes` on line 7, TRUE on line
+// 10, level 100 on line 11, 0 on line 16.
+std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
+                                        const std::string& minutes = "60");
+
+// ZELMOR.CFG, an empty ZLMRUSER.DAT and the drop file.
+void prepare_door(const ScratchDir& dir, const std::map<int, std::string>& drop_lines,
+                  int line_count = 34);
+
+// `zelmor RUN`, with the caller's line as COM1 when `on_line`.
+LaunchOptions door_options(bool on_line);
+
+}  // namespace harness
