@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   harness::ScratchDir dir;
   dir.write_file("ZELMOR.CFG", default_config());
   dir.write_file("ZLMRUSER.DAT", "");
-  dir.write_drop_file("DROP.DAT", {{2, "BENCH CALLER"}, {5, "1"}, {6, "1"}, {7, "60"},
-                                   {10, "TRUE"}, {11, "100"}, {16, "0"}});
+  dir.write_drop_file(
+      "DROP.DAT",
+      {{2, "BENCH CALLER"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}, {11, "100"}, {16, "0"}});
   harness::LaunchOptions options;
   options.args = {"RUN"};
   options.with_line = true;
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
   door.running();  // drain what arrived meanwhile
 
   door.type(harness::Side::line, "D");
-  door.wait_for_text(harness::Side::line, "Deposit How Much");
+  if (!door.wait_for_text(harness::Side::line, "Deposit How Much")) {
+    std::fprintf(stderr, "the door did not ask for a deposit\n");
+    return 1;
+  }
   std::vector<double> echo_ms;
   for (int i = 0; i < samples; ++i) {
     for (const char* key : {"1", "\b"}) {

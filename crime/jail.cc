@@ -2,4 +2,6 @@
 // do yet.
 #include "crime/jail.h"
 
-int jail_check() { return 0; }
+int jail_check() {
+  return 0;
+}

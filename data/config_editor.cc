@@ -23,4 +23,6 @@ bool start_config_editor() {
 
 }  // namespace
 
-void run_config_editor() { start_config_editor(); }
+void run_config_editor() {
+  start_config_editor();
+}

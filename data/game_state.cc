@@ -3,4 +3,6 @@
 
 GameState game;
 
-void reset_game_state() { game = GameState{}; }
+void reset_game_state() {
+  game = GameState{};
+}

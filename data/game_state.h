@@ -179,9 +179,15 @@ extern GameState game;
 void reset_game_state();
 
 // Shorthands that read like the tables they name.
-inline int16_t& config_value(int index) { return game.config_values(index); }
-inline UserSlot& user_slot(int slot) { return game.user_slots(slot); }
-inline int16_t& item_flag(int index) { return game.item_flags(index); }
+inline int16_t& config_value(int index) {
+  return game.config_values(index);
+}
+inline UserSlot& user_slot(int slot) {
+  return game.user_slots(slot);
+}
+inline int16_t& item_flag(int index) {
+  return game.item_flags(index);
+}
 
 // Sets a balance above "Maximum Account Balance" down to it; called after
 // every credit.
@@ -191,4 +197,6 @@ inline void apply_balance_cap(UserSlot& slot) {
 }
 
 // The caller's Max Daily Withdrawal, from the tier chosen at entry.
-inline int16_t max_daily_withdrawal() { return config_value(game.run.security_tier + 1); }
+inline int16_t max_daily_withdrawal() {
+  return config_value(game.run.security_tier + 1);
+}

@@ -5,6 +5,10 @@ namespace {
 Env installed;
 }
 
-Env& env() { return installed; }
+Env& env() {
+  return installed;
+}
 
-void install_env(const Env& platform) { installed = platform; }
+void install_env(const Env& platform) {
+  installed = platform;
+}

@@ -7,4 +7,6 @@ struct ProgramEnd {
   int status = 0;
 };
 
-[[noreturn]] inline void end_program(int status = 0) { throw ProgramEnd{status}; }
+[[noreturn]] inline void end_program(int status = 0) {
+  throw ProgramEnd{status};
+}

@@ -23,4 +23,6 @@ double random_fraction() {
   return static_cast<double>(generator()() >> 11) * 0x1.0p-53;
 }
 
-int roll(int k) { return static_cast<int>(k * random_fraction()); }
+int roll(int k) {
+  return static_cast<int>(k * random_fraction());
+}

@@ -57,32 +57,83 @@ std::string field_value_text(int n) {
   if (n == 7) return user_status_text(caller);
   int value = 0;
   switch (n) {
-    case 1: value = caller.balance; break;
-    case 2: value = caller.time_cops; break;
-    case 3: value = caller.booby_traps; break;
-    case 4: value = caller.time_cops * config_value(CV_TIME_COP_DAILY_FEE); break;
-    case 5: value = config_value(CV_MAX_ROBBERY_ATTEMPTS) - caller.robberies_today; break;
-    case 6: value = caller.withdrawn_today; break;
-    case 8: value = config_value(CV_MAX_ACCOUNT_BALANCE); break;
-    case 9: value = max_daily_withdrawal(); break;
-    case 10: value = config_value(CV_MAX_ROBBERY_ATTEMPTS); break;
-    case 11: value = config_value(CV_LOTTO_TICKET_COST); break;
-    case 12: value = config_value(CV_TICKETS_SOLD_TODAY); break;
-    case 13: value = config_value(CV_PAYOUTS_TODAY); break;
-    case 14: value = config_value(CV_CURRENT_JACKPOT); break;
-    case 15: value = config_value(CV_LOTTO_MATCH_3_PAYOFF); break;
-    case 16: value = config_value(CV_LOTTO_MATCH_2_PAYOFF); break;
-    case 17: value = config_value(CV_LOTTO_MATCH_1_PAYOFF); break;
-    case 18: value = config_value(CV_TIME_COP_COST); break;
-    case 19: value = config_value(CV_TIME_COP_RESALE_VALUE); break;
-    case 20: value = config_value(CV_TIME_COP_DAILY_FEE); break;
-    case 21: value = config_value(CV_BOOBY_TRAP_COST); break;
-    case 22: value = config_value(CV_ROBBERY_ATTEMPT_COST); break;
-    case 23: value = config_value(CV_TOTAL_CRIMES_TODAY); break;
-    case 24: value = config_value(CV_COPS_KILLED_TODAY); break;
-    case 25: value = config_value(CV_TIME_STOLEN_TODAY); break;
-    case 26: value = config_value(CV_ARRESTS_TODAY); break;
-    default: break;
+    case 1:
+      value = caller.balance;
+      break;
+    case 2:
+      value = caller.time_cops;
+      break;
+    case 3:
+      value = caller.booby_traps;
+      break;
+    case 4:
+      value = caller.time_cops * config_value(CV_TIME_COP_DAILY_FEE);
+      break;
+    case 5:
+      value = config_value(CV_MAX_ROBBERY_ATTEMPTS) - caller.robberies_today;
+      break;
+    case 6:
+      value = caller.withdrawn_today;
+      break;
+    case 8:
+      value = config_value(CV_MAX_ACCOUNT_BALANCE);
+      break;
+    case 9:
+      value = max_daily_withdrawal();
+      break;
+    case 10:
+      value = config_value(CV_MAX_ROBBERY_ATTEMPTS);
+      break;
+    case 11:
+      value = config_value(CV_LOTTO_TICKET_COST);
+      break;
+    case 12:
+      value = config_value(CV_TICKETS_SOLD_TODAY);
+      break;
+    case 13:
+      value = config_value(CV_PAYOUTS_TODAY);
+      break;
+    case 14:
+      value = config_value(CV_CURRENT_JACKPOT);
+      break;
+    case 15:
+      value = config_value(CV_LOTTO_MATCH_3_PAYOFF);
+      break;
+    case 16:
+      value = config_value(CV_LOTTO_MATCH_2_PAYOFF);
+      break;
+    case 17:
+      value = config_value(CV_LOTTO_MATCH_1_PAYOFF);
+      break;
+    case 18:
+      value = config_value(CV_TIME_COP_COST);
+      break;
+    case 19:
+      value = config_value(CV_TIME_COP_RESALE_VALUE);
+      break;
+    case 20:
+      value = config_value(CV_TIME_COP_DAILY_FEE);
+      break;
+    case 21:
+      value = config_value(CV_BOOBY_TRAP_COST);
+      break;
+    case 22:
+      value = config_value(CV_ROBBERY_ATTEMPT_COST);
+      break;
+    case 23:
+      value = config_value(CV_TOTAL_CRIMES_TODAY);
+      break;
+    case 24:
+      value = config_value(CV_COPS_KILLED_TODAY);
+      break;
+    case 25:
+      value = config_value(CV_TIME_STOLEN_TODAY);
+      break;
+    case 26:
+      value = config_value(CV_ARRESTS_TODAY);
+      break;
+    default:
+      break;
   }
   return signed_number_text(value);
 }
@@ -124,9 +175,13 @@ void draw_main_screen() {
   show_lottery_info();
 }
 
-void show_lottery_info() { show_lower_panel(LOTTERY_INFORMATION); }
+void show_lottery_info() {
+  show_lower_panel(LOTTERY_INFORMATION);
+}
 
-void show_crime_info() { show_lower_panel(CRIME_INFORMATION); }
+void show_crime_info() {
+  show_lower_panel(CRIME_INFORMATION);
+}
 
 void restore_lower_panel() {
   game.screen.panels_need_redraw = true;

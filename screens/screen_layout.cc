@@ -71,4 +71,6 @@ const ScreenLayoutRow& screen_layout(int r) {
   return SCREEN_LAYOUT[r - 1];
 }
 
-const PanelSpec& panel_spec(PanelId panel) { return PANELS[panel]; }
+const PanelSpec& panel_spec(PanelId panel) {
+  return PANELS[panel];
+}

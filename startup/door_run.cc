@@ -37,7 +37,9 @@ constexpr int LINE_ANSI = 10;
 constexpr int LINE_SECURITY_LEVEL = 11;
 constexpr int LINE_TIME_ADJUSTMENT = 16;
 
-double line_value(int line) { return drop_file_number(game.drop_file_lines(line)); }
+double line_value(int line) {
+  return drop_file_number(game.drop_file_lines(line));
+}
 
 int32_t to_int32(double value) {
   const double rounded = std::nearbyint(value);
@@ -107,9 +109,8 @@ void main_loop() {
     }
     game.run.redraw_requested = false;
     if (jail_check() == 1) exit_to_bbs();
-    show_status_line(ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) +
-                         " min] ",
-                     0);
+    show_status_line(
+        ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) + " min] ", 0);
     const std::string key = get_key();
     if (game.run.redraw_requested) {
       redraw = true;

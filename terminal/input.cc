@@ -26,11 +26,17 @@ struct WaitState {
 
 WaitState waits;
 
-double now() { return env().clock->time_of_day(); }
+double now() {
+  return env().clock->time_of_day();
+}
 
-bool line_active() { return game.run.comm_port != 0; }
+bool line_active() {
+  return game.run.comm_port != 0;
+}
 
-bool port_chars_waiting() { return line_active() && env().port->port_chars_waiting(); }
+bool port_chars_waiting() {
+  return line_active() && env().port->port_chars_waiting();
+}
 
 // Everything the line has waiting, read one character at a time.
 std::string read_waiting_chars() {
@@ -46,7 +52,9 @@ double seconds_until_expiry() {
 }
 
 // Waits as get_key does, also waking when the caller's time is up.
-void wait_in_get_key() { wait_for_input_or_deadline(std::max(0.0, seconds_until_expiry()) + 0.001); }
+void wait_in_get_key() {
+  wait_for_input_or_deadline(std::max(0.0, seconds_until_expiry()) + 0.001);
+}
 
 }  // namespace
 
@@ -61,22 +69,34 @@ int32_t seconds_left() {
       std::floor(game.run.time_budget - elapsed_seconds(game.run.start_time_of_day)));
 }
 
-int local_key() { return env().console->read_key(); }
+int local_key() {
+  return env().console->read_key();
+}
 
-bool local_key_waiting() { return env().console->key_waiting(); }
+bool local_key_waiting() {
+  return env().console->key_waiting();
+}
 
-void enable_carrier_event() { waits.carrier_event_enabled = true; }
+void enable_carrier_event() {
+  waits.carrier_event_enabled = true;
+}
 
-void hold_carrier_event() { waits.carrier_event_enabled = false; }
+void hold_carrier_event() {
+  waits.carrier_event_enabled = false;
+}
 
 void switch_inactivity_timer(bool on) {
   waits.timer_on = on;
   if (on) waits.timer_started = now();
 }
 
-void stop_handling_wait_events() { waits.handling_stopped = true; }
+void stop_handling_wait_events() {
+  waits.handling_stopped = true;
+}
 
-void reset_wait_state() { waits = WaitState{}; }
+void reset_wait_state() {
+  waits = WaitState{};
+}
 
 void handle_wait_events() {
   if (waits.handling_stopped) return;
@@ -171,8 +191,8 @@ std::string read_line(int max_length, int min_length) {
       wait_for_input_or_deadline(INACTIVITY_SECONDS);
     }
     switch_inactivity_timer(false);
-    std::string chunk = (code >= 1 && code <= 255) ? std::string(1, static_cast<char>(code))
-                                                   : read_waiting_chars();
+    std::string chunk =
+        (code >= 1 && code <= 255) ? std::string(1, static_cast<char>(code)) : read_waiting_chars();
     const bool backspace = chunk == "\b";
     if (backspace) {
       if (text.empty()) {

@@ -1,6 +1,8 @@
 // Whole door runs in-process: a fake clock, a scripted caller, files in
 // memory. What the BBS gets back (drop file, account, settings) is checked
 // byte for byte.
+#include "startup/door_run.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/game_state.h"
-#include "startup/door_run.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
 
@@ -37,8 +38,14 @@ class DoorRunTest : public ::testing::Test {
   }
 
   static std::string caller_drop_file(const std::string& minutes = "60") {
-    return drop_file({{2, "JOHN SMITH"}, {5, "1"}, {6, "1"}, {7, minutes}, {10, "TRUE"},
-                      {11, "100"}, {16, "0"}, {20, "kept as it was"}});
+    return drop_file({{2, "JOHN SMITH"},
+                      {5, "1"},
+                      {6, "1"},
+                      {7, minutes},
+                      {10, "TRUE"},
+                      {11, "100"},
+                      {16, "0"},
+                      {20, "kept as it was"}});
   }
 
   // The drop file's lines as written back (CR LF endings required).
@@ -82,8 +89,8 @@ TEST_F(DoorRunTest, QuitSavesTheAccountAndHandsTheTimeBack) {
 }
 
 TEST_F(DoorRunTest, TheTimeAdjustmentIsAddedToWhatTheBbsWrote) {
-  env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"},
-                                     {16, "-300"}});
+  env.files.files[DROP] =
+      drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}, {16, "-300"}});
   env.line.arrive("q", 5);
   run();
   EXPECT_EQ(drop_lines()[15], "-300");
@@ -144,8 +151,8 @@ class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamIn
 TEST_P(RefusalBeforeTheMarker, SavesNothing) {
   if (GetParam().missing_file) env.files.files.erase(GetParam().missing_file);
   if (GetParam().ansi)
-    env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"},
-                                       {10, GetParam().ansi}});
+    env.files.files[DROP] =
+        drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, GetParam().ansi}});
   const auto before = env.files.files;
   EXPECT_EQ(run(), 0);
   EXPECT_NE(env.console.written.find(GetParam().message), std::string::npos);
@@ -155,15 +162,15 @@ TEST_P(RefusalBeforeTheMarker, SavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalBeforeTheMarker,
-    ::testing::Values(
-        Refusal{"NoConfig", "ZELMOR.CFG", nullptr,
-                "ZELMOR.CFG file not found, terminating program.\r\n"
-                "Use the ZELMOR CONFIG command to create.\r\n"},
-        Refusal{"NoDropFile", DROP, nullptr, "DORINFO.DAT file not found. Terminating program."},
-        Refusal{"NoUserData", "ZLMRUSER.DAT", nullptr,
-                "\x1b[33;1mUser Data not found...Inform the sysop!\r\n"},
-        Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required...\r\n"},
-        Refusal{"AnsiIsExact", nullptr, "true", "Sorry, ANSI is required...\r\n"}),
+    ::testing::Values(Refusal{"NoConfig", "ZELMOR.CFG", nullptr,
+                              "ZELMOR.CFG file not found, terminating program.\r\n"
+                              "Use the ZELMOR CONFIG command to create.\r\n"},
+                      Refusal{"NoDropFile", DROP, nullptr,
+                              "DORINFO.DAT file not found. Terminating program."},
+                      Refusal{"NoUserData", "ZLMRUSER.DAT", nullptr,
+                              "\x1b[33;1mUser Data not found...Inform the sysop!\r\n"},
+                      Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required...\r\n"},
+                      Refusal{"AnsiIsExact", nullptr, "true", "Sorry, ANSI is required...\r\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
@@ -177,8 +184,8 @@ TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
 TEST_F(DoorRunTest, DropFileIsWrittenBackWithExactly34Lines) {
   for (int count : {20, 40}) {
     env.files.files.erase("ZELMORIN.USE");
-    std::vector<std::pair<int, std::string>> lines = {{2, "JOHN"}, {5, "1"}, {6, "1"},
-                                                      {7, "60"},   {10, "TRUE"}};
+    std::vector<std::pair<int, std::string>> lines = {
+        {2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}};
     if (count == 40) lines.push_back({40, "the fortieth"});
     env.files.files[DROP] = drop_file(lines, count);
     env.line.arrive("q", 5);
@@ -191,9 +198,8 @@ TEST_F(DoorRunTest, DropFileIsWrittenBackWithExactly34Lines) {
 }
 
 TEST_F(DoorRunTest, ADropFileWithLfEndingsIsReadAndWrittenBackWithCrLf) {
-  env.files.files[DROP] = drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"},
-                                     {16, "0"}},
-                                    34, "\n");
+  env.files.files[DROP] =
+      drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}, {16, "0"}}, 34, "\n");
   env.line.arrive("q", 5);
   run();
   const auto lines = drop_lines();
@@ -244,8 +250,8 @@ TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SecurityTier,
-                         ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1},
-                                           TierCase{"100", 5}, TierCase{"", 1}));
+                         ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1}, TierCase{"100", 5},
+                                           TierCase{"", 1}));
 
 TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
   FakeEnv env;

@@ -1,10 +1,11 @@
 // The waits on a fake clock: time left, expiry, inactivity, carrier loss, the
 // line editor and the key filter.
+#include "terminal/input.h"
+
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
 #include "platform/program_end.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
 
@@ -134,16 +135,13 @@ TEST_P(GetKeyFilter, TakesPrintableCarriageReturnAndEscape) {
   EXPECT_EQ(get_key(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, GetKeyFilter,
-                         ::testing::Values(KeyCase{"letter", "d", "d"},
-                                           KeyCase{"chunk", "dx", "dx"},
-                                           KeyCase{"enter", "\r", "\r"},
-                                           KeyCase{"escape", "\x1b", "\x1b"},
-                                           KeyCase{"tab", "\t", "z"},
-                                           KeyCase{"backspace", "\b", "z"},
-                                           KeyCase{"linefeed", "\n", "z"},
-                                           KeyCase{"code255", "\xff", "z"}),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GetKeyFilter,
+    ::testing::Values(KeyCase{"letter", "d", "d"}, KeyCase{"chunk", "dx", "dx"},
+                      KeyCase{"enter", "\r", "\r"}, KeyCase{"escape", "\x1b", "\x1b"},
+                      KeyCase{"tab", "\t", "z"}, KeyCase{"backspace", "\b", "z"},
+                      KeyCase{"linefeed", "\n", "z"}, KeyCase{"code255", "\xff", "z"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InputTest, LocalF1ReturnsAnEmptyKey) {
   env.console.press({KEY_F1}, 1);

@@ -1,8 +1,9 @@
 // The main screen's fields and panels, byte for byte.
+#include "screens/main_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
-#include "screens/main_screen.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {
@@ -87,7 +88,8 @@ TEST_F(MainScreenTest, SwitchingPanelsSendsOnlyWhatChanged) {
   EXPECT_EQ(env.console.written, "");  // already showing
   show_crime_info();
   EXPECT_NE(env.console.written.find("\x1b[12;46fCRIME INFORMATION"), std::string::npos);
-  EXPECT_NE(env.console.written.find("\x1b[1;31m\x1b[14;39f"), std::string::npos);  // Cop Cost value
+  EXPECT_NE(env.console.written.find("\x1b[1;31m\x1b[14;39f"),
+            std::string::npos);  // Cop Cost value
   EXPECT_EQ(env.console.written.find("YOUR INFORMATION"), std::string::npos);
   EXPECT_EQ(game.screen.lower_panel, CRIME_INFORMATION);
 }

@@ -1,8 +1,9 @@
 // The shared output helpers, checked byte for byte.
+#include "terminal/output.h"
+
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
-#include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {

@@ -31,9 +31,12 @@ class ExpectedScreen {
     while (i < utf8.size()) {
       std::size_t length = 1;
       const auto lead = static_cast<unsigned char>(utf8[i]);
-      if (lead >= 0xF0) length = 4;
-      else if (lead >= 0xE0) length = 3;
-      else if (lead >= 0xC0) length = 2;
+      if (lead >= 0xF0)
+        length = 4;
+      else if (lead >= 0xE0)
+        length = 3;
+      else if (lead >= 0xC0)
+        length = 2;
       rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column++)] =
           utf8.substr(i, length);
       i += length;
@@ -53,7 +56,8 @@ class ExpectedScreen {
 
   std::string row_text(int row) const {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+    for (int c = 1; c <= 80; ++c)
+      text += rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -71,11 +75,21 @@ ExpectedScreen first_main_screen(const std::string& name, int minutes) {
   s.put(3, 12, "MENU");
   s.put(3, 46, "YOUR INFORMATION");
   s.put(12, 45, "LOTTERY INFORMATION");
-  const char* menu[] = {"[W]ithdraw Time",        "[D]eposit Time",       "[X]fer To Someone Else",
-                        "[R]ob Somebody",         "[H]ire Time Cop",      "[T]erminate Time Cop",
-                        "[P]urchase Booby Trap",  "[B]uy a Lottery Ticket", "[V]iew the Great Orb",
-                        "[J]ail Roster",          "[S]how Logs",          "[L]ottery Related Info",
-                        "[C]rime Related Info",   "[?] Help Me!",         "[Q]uit"};
+  const char* menu[] = {"[W]ithdraw Time",
+                        "[D]eposit Time",
+                        "[X]fer To Someone Else",
+                        "[R]ob Somebody",
+                        "[H]ire Time Cop",
+                        "[T]erminate Time Cop",
+                        "[P]urchase Booby Trap",
+                        "[B]uy a Lottery Ticket",
+                        "[V]iew the Great Orb",
+                        "[J]ail Roster",
+                        "[S]how Logs",
+                        "[L]ottery Related Info",
+                        "[C]rime Related Info",
+                        "[?] Help Me!",
+                        "[Q]uit"};
   for (int i = 0; i < 15; ++i) s.put(5 + i, 3, menu[i]);
   struct Field {
     int row, column;
@@ -83,14 +97,14 @@ ExpectedScreen first_main_screen(const std::string& name, int minutes) {
     const char* value;
   };
   const Field fields[] = {
-      {5, 30, "Account Balance:", " 0   "},    {6, 30, "Time Cops:", " 0   "},
-      {7, 30, "Booby Traps:", " 0   "},        {8, 30, "Daily Cop Fee:", " 0   "},
-      {9, 30, "Crimes Remaining:", " 3   "},   {5, 53, "Withdrawn Today:", " 0   "},
-      {6, 53, "Current Status:", " OK     "},  {7, 53, "Max Possible Savings:", " 3000"},
+      {5, 30, "Account Balance:", " 0   "},      {6, 30, "Time Cops:", " 0   "},
+      {7, 30, "Booby Traps:", " 0   "},          {8, 30, "Daily Cop Fee:", " 0   "},
+      {9, 30, "Crimes Remaining:", " 3   "},     {5, 53, "Withdrawn Today:", " 0   "},
+      {6, 53, "Current Status:", " OK     "},    {7, 53, "Max Possible Savings:", " 3000"},
       {8, 53, "Max Daily Withdrawal:", " 30  "}, {9, 53, "Max Robbery Attempts:", " 3   "},
-      {14, 30, "Tickets Cost:", " 5   "},      {15, 30, "Tickets Sold Today:", " 0   "},
-      {16, 30, "Payouts Today:", " 0   "},     {14, 55, "Current Jackpot:", " 180 "},
-      {15, 55, "Match 3 Pays:", " 50  "},      {16, 55, "Match 2 Pays:", " 25  "},
+      {14, 30, "Tickets Cost:", " 5   "},        {15, 30, "Tickets Sold Today:", " 0   "},
+      {16, 30, "Payouts Today:", " 0   "},       {14, 55, "Current Jackpot:", " 180 "},
+      {15, 55, "Match 3 Pays:", " 50  "},        {16, 55, "Match 2 Pays:", " 25  "},
       {17, 55, "Match 1 Pays:", " 15  "},
   };
   for (const Field& f : fields) s.put(f.row, f.column, std::string(f.label) + f.value);
@@ -301,12 +315,11 @@ TEST_P(RefusedBeforeTheMarker, LeavesEveryFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedBeforeTheMarker,
-    ::testing::Values(Refusal{"NoSettings", "ZELMOR.CFG", "TRUE", "ZELMOR.CFG file not found"},
-                      Refusal{"NoDropFile", "DROP.DAT", "TRUE",
-                              "DROP.DAT file not found. Terminating program."},
-                      Refusal{"NoAccounts", "ZLMRUSER.DAT", "TRUE",
-                              "User Data not found...Inform the sysop!"},
-                      Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required..."}),
+    ::testing::Values(
+        Refusal{"NoSettings", "ZELMOR.CFG", "TRUE", "ZELMOR.CFG file not found"},
+        Refusal{"NoDropFile", "DROP.DAT", "TRUE", "DROP.DAT file not found. Terminating program."},
+        Refusal{"NoAccounts", "ZLMRUSER.DAT", "TRUE", "User Data not found...Inform the sysop!"},
+        Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required..."}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DoorRun, ZelmorDropfileNamesTheNodesOwnDropFile) {

@@ -44,12 +44,15 @@ void ScriptedLine::arrive(const std::string& bytes, double after) {
   pending_.push_back({clock_.now + after, bytes, {}});
 }
 
-void ScriptedLine::drop_carrier(double after) { carrier_drop_at_ = clock_.now + after; }
+void ScriptedLine::drop_carrier(double after) {
+  carrier_drop_at_ = clock_.now + after;
+}
 
 std::optional<double> ScriptedLine::next_arrival() const {
   std::optional<double> next;
   if (!pending_.empty()) next = pending_.front().at;
-  if (carrier_drop_at_ && !carrier_lost_) next = next ? std::min(*next, *carrier_drop_at_) : *carrier_drop_at_;
+  if (carrier_drop_at_ && !carrier_lost_)
+    next = next ? std::min(*next, *carrier_drop_at_) : *carrier_drop_at_;
   return next;
 }
 
@@ -61,7 +64,9 @@ void ScriptedLine::take_due() {
   if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.now) carrier_lost_ = true;
 }
 
-void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) { opened_port = port; }
+void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) {
+  opened_port = port;
+}
 
 bool ScriptedLine::port_chars_waiting() {
   take_due();
@@ -88,7 +93,9 @@ void ScriptedLine::port_purge_input() {
 
 // Like the real facility, the event is raised only once the port itself has
 // noticed the loss, while reading or sending.
-bool ScriptedLine::carrier_lost_event() { return carrier_lost_; }
+bool ScriptedLine::carrier_lost_event() {
+  return carrier_lost_;
+}
 
 RecordedConsole::RecordedConsole(FakeClock& clock) : clock_(clock) {
   clock_.next_input_at.push_back([this] { return next_key_at(); });
@@ -161,7 +168,9 @@ bool MemFileSystem::mutation_fails() {
   return fail_at_ != 0 && mutations >= fail_at_;
 }
 
-bool MemFileSystem::exists(const std::string& name) { return files.count(name) != 0; }
+bool MemFileSystem::exists(const std::string& name) {
+  return files.count(name) != 0;
+}
 
 int64_t MemFileSystem::file_size(const std::string& name) {
   auto it = files.find(name);
@@ -238,4 +247,6 @@ FakeEnv::FakeEnv() {
   install_env(Env{&clock, &console, &line, &files});
 }
 
-FakeEnv::~FakeEnv() { install_env(Env{}); }
+FakeEnv::~FakeEnv() {
+  install_env(Env{});
+}

@@ -16,8 +16,13 @@ std::string default_config(const std::string& drop_path) {
 
 std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
                                         const std::string& minutes) {
-  return {{2, name},       {5, on_line ? "1" : "0"}, {6, on_line ? "1" : "0"}, {7, minutes},
-          {10, "TRUE"},    {11, "100"},              {16, "0"}};
+  return {{2, name},
+          {5, on_line ? "1" : "0"},
+          {6, on_line ? "1" : "0"},
+          {7, minutes},
+          {10, "TRUE"},
+          {11, "100"},
+          {16, "0"}};
 }
 
 void prepare_door(const ScratchDir& dir, const std::map<int, std::string>& drop_lines,
