@@ -5,12 +5,17 @@
 
 #include <cctype>
 
+#include "bank/deposit_withdraw.h"
+#include "bank/protection.h"
+#include "bank/transfer.h"
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 
 namespace {
 
-void quit() { game.run.quit_requested = true; }
+void quit() {
+  game.run.quit_requested = true;
+}
 
 struct MenuCommand {
   char key;
@@ -18,9 +23,9 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand MENU_COMMANDS[] = {
-    {'L', show_lottery_info},
-    {'C', show_crime_info},
-    {'Q', quit},
+    {'W', withdraw_time},     {'D', deposit_time},       {'X', transfer_time},
+    {'H', hire_time_cop},     {'T', terminate_time_cop}, {'P', buy_booby_trap},
+    {'L', show_lottery_info}, {'C', show_crime_info},    {'Q', quit},
 };
 
 }  // namespace

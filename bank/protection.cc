@@ -1,0 +1,69 @@
+// Hiring and releasing time cops, buying booby traps. Each shows one result
+// on the prompt line and leaves it there for two seconds or until a key.
+#include "bank/protection.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+
+#include "bank/bank_messages.h"
+#include "data/game_state.h"
+#include "terminal/input.h"
+
+namespace {
+
+constexpr int FIELD_ACCOUNT_BALANCE = 1;
+constexpr int FIELD_TIME_COPS = 2;
+constexpr int FIELD_BOOBY_TRAPS = 3;
+constexpr int FIELD_DAILY_COP_FEE = 4;
+
+constexpr const char* NOT_ENOUGH = "You Do Not Have Enough In Your Account!";
+
+// Buys one unit of `count`: the limit is tested before the money, so a
+// caller at the maximum hears so even without funds.
+void buy_one(int16_t& count, int limit_index, int cost_index, const char* at_limit,
+             std::initializer_list<int> fields) {
+  UserSlot& caller = user_slot(1);
+  if (count >= config_value(limit_index)) {
+    show_refusal(at_limit, 0);
+  } else if (caller.balance < config_value(cost_index)) {
+    show_refusal(NOT_ENOUGH, 0);
+  } else {
+    caller.balance = static_cast<int16_t>(caller.balance - config_value(cost_index));
+    count = static_cast<int16_t>(count + 1);
+    show_done(0);
+    redraw_fields(fields);
+  }
+  pause_for_key(2);
+}
+
+}  // namespace
+
+void hire_time_cop() {
+  buy_one(user_slot(1).time_cops, CV_MAX_TIME_COPS, CV_TIME_COP_COST,
+          "You Already Have the Maximum Time Cops Allowed!",
+          {FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});
+}
+
+void terminate_time_cop() {
+  UserSlot& caller = user_slot(1);
+  if (caller.time_cops <= 0) {
+    show_refusal("You Don't Have Any!", 0);
+  } else {
+    // The part of the credit above the cap is lost. The sum is capped
+    // before it is stored, so it cannot wrap round in 16 bits.
+    caller.balance =
+        static_cast<int16_t>(std::min(caller.balance + config_value(CV_TIME_COP_RESALE_VALUE),
+                                      int{config_value(CV_MAX_ACCOUNT_BALANCE)}));
+    caller.time_cops = static_cast<int16_t>(caller.time_cops - 1);
+    show_done(0);
+    redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});
+  }
+  pause_for_key(2);
+}
+
+void buy_booby_trap() {
+  buy_one(user_slot(1).booby_traps, CV_MAX_BOOBY_TRAPS, CV_BOOBY_TRAP_COST,
+          "You Already Have the Maximum Booby Traps Allowed!",
+          {FIELD_ACCOUNT_BALANCE, FIELD_BOOBY_TRAPS});
+}

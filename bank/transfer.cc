@@ -1,0 +1,80 @@
+// The transfer. The caller's own balance stays in slot 1 until the door run
+// ends; only the receiver, who is not in the door, is written right away.
+#include "bank/transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bank/amount_input.h"
+#include "bank/bank_messages.h"
+#include "data/account_file.h"
+#include "data/event_log.h"
+#include "data/game_state.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr int FIELD_ACCOUNT_BALANCE = 1;
+
+// Waits for Y or N, ignoring every other key. Returns nothing when the
+// caller's time ran out during the wait.
+std::optional<char> yes_or_no() {
+  for (;;) {
+    bool timed_out = false;
+    const std::string key = get_key(&timed_out);
+    if (timed_out) return std::nullopt;
+    if (key.empty()) continue;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    if (letter == 'Y' || letter == 'N') return letter;
+  }
+}
+
+}  // namespace
+
+void transfer_time() {
+  UserSlot& caller = user_slot(1);
+  UserSlot& receiver = user_slot(2);
+
+  const std::optional<int> amount = ask_amount("Transfer", caller.balance);
+  if (!amount) {
+    show_refusal("You Can't Transfer That Amount!", 2);
+    return;
+  }
+
+  show_notice("Transfer To [Full or Partial Name]? ", 0);
+  send_text(ansi_colour(7, 1));
+  const std::string name = read_line(NAME_WIDTH, 3);
+
+  receiver.record_number = 0;
+  account_find_by_prefix(2, name);
+  // Only the first match is ever offered, even when it is the caller's own.
+  if (receiver.record_number <= 0 || receiver.record_number == caller.record_number) {
+    show_notice("No Match Found, Aborting Transfer.", 2);
+    return;
+  }
+
+  show_notice("Do You Mean " + receiver.name.trimmed() + " [Y/N]? ", 0);
+  const std::optional<char> answer = yes_or_no();
+  if (!answer) return;  // the door run is ending
+  if (*answer == 'N') {
+    show_notice("Aborting Transfer.", 2);
+    return;
+  }
+
+  // The caller pays the whole amount even when the cap cuts some of it off
+  // at the receiver. The sum is capped before it is stored, so it cannot
+  // wrap round in 16 bits.
+  caller.balance = static_cast<int16_t>(caller.balance - *amount);
+  receiver.balance = static_cast<int16_t>(
+      std::min(receiver.balance + *amount, int{config_value(CV_MAX_ACCOUNT_BALANCE)}));
+  account_write(2);
+  log_post_message(caller.name.trimmed() + " transfered " + std::to_string(*amount) +
+                       " minutes to your account.",
+                   receiver.record_number);
+  show_done(2);
+  redraw_fields({FIELD_ACCOUNT_BALANCE});
+}
