@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the door did not ask for a deposit\n");
     return 1;
   }
+  // The line editor drops what arrives before it is ready for the next key,
+  // as a caller's type-ahead always was; pace the keys like a fast typist.
+  const auto pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  pace();
   std::vector<double> echo_ms;
   for (int i = 0; i < samples; ++i) {
     for (const char* key : {"1", "\b"}) {
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
       echo_ms.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed)
               .count());
+      pace();
     }
   }
   door.type(harness::Side::line, "0\r");

@@ -1,0 +1,113 @@
+// The time bank through the real program: what a deposit and a transfer
+// leave behind for the BBS and for the other caller.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "data/account_file.h"
+#include "data/event_log.h"
+#include "data/game_state.h"
+#include "tests/harness/door_setup.h"
+#include "tests/harness/program.h"
+
+namespace {
+
+using harness::Program;
+using harness::ScratchDir;
+using harness::Side;
+
+// Types a key as a caller does, again until `done` holds: the line editor
+// drops whatever arrives while it still handles the previous key, so a key
+// typed too soon after the last echo may be lost, and a caller types again.
+bool type_until(Program& door, const std::string& key, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    door.type(Side::line, key);
+    if (door.wait_until(done, 1.0)) return true;
+  }
+  return false;
+}
+
+// Types the digits or letters of an answer one by one, each until it is
+// echoed, then Enter until `accepted` holds.
+void answer(Program& door, const std::string& text, const std::function<bool()>& accepted) {
+  for (char key : text) {
+    const std::size_t before = door.raw(Side::line).size();
+    ASSERT_TRUE(type_until(door, std::string(1, key),
+                           [&] { return door.raw(Side::line).size() > before; }));
+  }
+  ASSERT_TRUE(type_until(door, "\r", accepted));
+}
+
+std::string account_record(const std::string& name, int balance) {
+  UserRecord record;
+  record.name.set(name);
+  record.balance = static_cast<int16_t>(balance);
+  return encode_user_record(record);
+}
+
+// A door directory where `accounts` already exist.
+void prepare_with_accounts(const ScratchDir& dir, const std::string& accounts, int count) {
+  harness::prepare_door(dir, harness::caller_lines("JOHN", true));
+  std::string config = dir.read_file("ZELMOR.CFG").value();
+  config[42 + 2 * (CV_ACCOUNT_COUNT - 1)] = static_cast<char>(count);  // low byte
+  dir.write_file("ZELMOR.CFG", config);
+  dir.write_file("ZLMRUSER.DAT", accounts);
+}
+
+TEST(Bank, ADepositIsTakenOffTheCallersTimeWhenHeQuits) {
+  ScratchDir dir;
+  prepare_with_accounts(dir, account_record("JOHN", 100), 1);
+  Program door(dir, harness::door_options(true));
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command [59 min]"));
+  door.type(Side::line, "d");
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Deposit How Much [59 minutes max]?"));
+  answer(door, "10",
+         [&] { return door.screen(Side::line).row_text(24).find("Done!") != std::string::npos; });
+  ASSERT_TRUE(door.wait_until(
+      [&] { return door.screen(Side::line).text_at(5, 30, 21) == "Account Balance: 110 "; }));
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command [49 min]"));
+  door.type(Side::line, "q");
+  ASSERT_TRUE(door.wait_for_exit());
+
+  const auto lines = harness::split_crlf_lines(dir.read_file(harness::DROP_FILE).value_or(""));
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[15], "-600");
+  const UserRecord john = decode_user_record(dir.read_file("ZLMRUSER.DAT").value());
+  EXPECT_EQ(john.balance, 110);
+}
+
+TEST(Bank, ATransferWritesTheReceiverAtOnceAndLeavesHimOneNotice) {
+  ScratchDir dir;
+  prepare_with_accounts(dir, account_record("JOHN", 100) + account_record("MARY ANN", 5), 2);
+  Program door(dir, harness::door_options(true));
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command"));
+  door.type(Side::line, "x");
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Transfer How Much [100 minutes max]?"));
+  answer(door, "50",
+         [&] { return door.screen(Side::line).contains("Transfer To [Full or Partial Name]?"); });
+  answer(door, "mar",
+         [&] { return door.screen(Side::line).contains("Do You Mean MARY ANN [Y/N]?"); });
+  door.type(Side::line, "y");
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Done!"));
+
+  // Before the caller quits: the receiver's record and his notice are on disk.
+  const std::string accounts = dir.read_file("ZLMRUSER.DAT").value();
+  ASSERT_EQ(accounts.size(), 116u);
+  EXPECT_EQ(decode_user_record(accounts.substr(58)).balance, 55);
+  EXPECT_EQ(decode_user_record(accounts.substr(0, 58)).balance, 100);  // the caller's, at exit
+  const std::string log = dir.read_file("ZELMOR.LOG").value_or("");
+  ASSERT_EQ(log.size(), 163u);
+  const LogRecord notice = decode_log_record(log);
+  EXPECT_EQ(notice.owner, 2);
+  EXPECT_EQ(notice.seen, 0);
+  EXPECT_EQ(notice.text(1).trimmed(), "JOHN transfered 50 minutes to your account.");
+
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command"));
+  door.type(Side::line, "q");
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(decode_user_record(dir.read_file("ZLMRUSER.DAT").value()).balance, 50);
+  EXPECT_EQ(dir.read_file("ZELMOR.LOG").value_or("").size(), 163u);
+}
+
+}  // namespace
