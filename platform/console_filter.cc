@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/ecma48.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ constexpr unsigned char BEL = 7;
 // Longer than any sequence the program sends; a longer one is dropped.
 constexpr size_t MAX_SEQUENCE = 32;
 
-bool is_parameter(unsigned char byte) {
-  return byte >= 0x30 && byte <= 0x3F;
-}
-bool is_intermediate(unsigned char byte) {
-  return byte >= 0x20 && byte <= 0x2F;
-}
-bool is_final(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0x7E;
-}
 bool is_c1(unsigned char byte) {
   return byte >= 0x80 && byte <= 0x9F;
 }

@@ -11,6 +11,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/ecma48.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ DecodedKey ignored(size_t length) {
 }
 DecodedKey partial() {
   return {KeyStatus::partial, 0, 0};
-}
-
-bool is_parameter(unsigned char byte) {
-  return byte >= 0x30 && byte <= 0x3F;
-}
-bool is_intermediate(unsigned char byte) {
-  return byte >= 0x20 && byte <= 0x2F;
-}
-bool is_final(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0x7E;
 }
 
 // The key of a cursor-style final byte, shared by CSI and SS3; 0 if none.
