@@ -117,7 +117,6 @@ bool account_write(int slot) {
   FileSystem& files = *env().files;
   if (!files.exists(ACCOUNT_FILE_NAME)) return false;
   const UserSlot& s = user_slot(slot);
-  if (s.record_number >= 1)  // record 0 would land before the file's start
-    files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));
-  return true;
+  if (s.record_number < 1) return true;  // record 0 would land before the file's start
+  return files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));
 }

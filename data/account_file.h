@@ -41,7 +41,8 @@ bool account_find_by_prefix(int slot, std::string_view text);
 // to hold reads as a blank name and zeros.
 bool account_read(int slot);
 
-// Writes the slot as record record_number.
+// Writes the slot as record record_number. Returns false when the file is
+// missing or the write failed, so the exit path can say so.
 bool account_write(int slot);
 
 std::string encode_user_record(const UserRecord& record);

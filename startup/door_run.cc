@@ -156,7 +156,8 @@ void exit_to_bbs() {
 
   send_text(std::string(CSI) + "2J");
   if (game.run.state_to_save >= STATE_SAVES) {
-    account_write(1);
+    if (!account_write(1))
+      print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
     save_config();
     env().files->remove(IN_USE_MARKER);
     const double adjusted =

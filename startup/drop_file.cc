@@ -59,8 +59,13 @@ bool drop_file_io(int direction) {
   } else {
     std::string content;
     for (const std::string& line : game.drop_file_lines) content += line + std::string(CRLF);
-    if (!env().files->write_file(name, content))
+    // Through a temporary file beside it, so a full disk or a crash leaves
+    // the BBS the old drop file or the new one, never half of one.
+    const std::string temporary = name + ".tmp";
+    if (!env().files->write_file(temporary, content) || !env().files->rename(temporary, name)) {
+      env().files->remove(temporary);
       print_local("Could not write " + name + ": the BBS keeps the caller's old time.");
+    }
   }
   return true;
 }

@@ -8,7 +8,9 @@ constexpr int DROP_FILE_DIRECTION_READ = 0;
 constexpr int DROP_FILE_DIRECTION_WRITE = 1;
 
 // Reads (direction 0) or rewrites (direction 1) the drop file. Returns true
-// when the file existed; when it did not, says so on the local screen.
+// when the file existed; when it did not, says so on the local screen. The
+// rewrite replaces the file in one step (a temporary file beside it, then a
+// rename); a drop file that vanished during the run is not recreated.
 bool drop_file_io(int direction);
 
 // The drop file's name: ZELMOR_DROPFILE when set (each node of a multi-node

@@ -233,6 +233,32 @@ TEST_F(DoorRunTest, TheSecondPromptShowsTheMinutesLeft) {
   EXPECT_NE(env.line.sent.find("Select Command [43 min] "), std::string::npos);
 }
 
+// Every file operation of a door run failing from the N-th on, as a full
+// disk would: the run still ends normally, and each file the BBS or the next
+// caller relies on is whole, either as it was or as it should be.
+TEST_F(DoorRunTest, AFullDiskNeverLeavesATornFile) {
+  const auto original = env.files.files;
+  env.line.arrive("q", 5);
+  run();
+  const auto complete = env.files.files;  // what a run without faults leaves
+  for (int n = 1;; ++n) {
+    env.files.files = original;
+    env.files.fail_from(n);
+    env.line.arrive("q", 5);
+    EXPECT_EQ(run(), 0);
+    env.files.stop_failing();
+    for (const char* name : {"ZELMOR.CFG", DROP}) {
+      const std::string& now = env.files.files[name];
+      EXPECT_TRUE(now == original.at(name) || now == complete.at(name))
+          << name << " torn when operation " << n << " failed";
+    }
+    const std::string& accounts = env.files.files["ZLMRUSER.DAT"];
+    EXPECT_TRUE(accounts.empty() || accounts == complete.at("ZLMRUSER.DAT")) << n;
+    if (env.files.files == complete) break;
+    ASSERT_LT(n, 20) << "the run never completed";
+  }
+}
+
 struct TierCase {
   const char* level;
   int expected;
