@@ -336,3 +336,25 @@ TEST(DoorRun, ZelmorDropfileNamesTheNodesOwnDropFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most Linux BBS packages start a native door with the caller on standard
+// input and output.
+TEST(DoorRun, TheCallerCanBeOnStandardInputAndOutput) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  auto options = harness::door_options(true);
+  options.stdin_to = harness::Stdio::line;
+  options.stdout_to = harness::Stdio::line;
+  options.env.push_back({"ZELMOR_COM1", "stdio"});
+  Program door(dir, options);
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command [59 min]"));
+  EXPECT_TRUE(door.wait_for_row(Side::local, 24, "Select Command [59 min]"));
+  door.type(Side::line, "Q");
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+  expect_saved(dir, "JOHN DOE");
+}
+
+}  // namespace
