@@ -147,22 +147,22 @@ void show_field(int n) {
 }
 
 void draw_panel(PanelId panel) {
-  const PanelSpec& spec = panel_spec(panel);
-  send_text(ansi_colour(7, 1) + std::string(CSI) + std::string(spec.title));
+  const PanelSpec& layout = panel_spec(panel);
+  send_text(ansi_colour(7, 1) + std::string(CSI) + std::string(layout.title));
   if (panel == GREAT_ORB) {
     send_text(std::string(CSI) + "5;41f-:All Time Greatest Wins:-");
     send_text(std::string(CSI) + "13;39f-:All Time Greatest Robberies:-");
   }
-  if (spec.first_layout_row == 0) return;
+  if (layout.first_layout_row == 0) return;
   send_text(ansi_colour(7, 0));
-  for (int r = spec.first_layout_row; r <= spec.last_layout_row; ++r) {
+  for (int r = layout.first_layout_row; r <= layout.last_layout_row; ++r) {
     const ScreenLayoutRow& row = screen_layout(r);
     const std::string label = panel == MENU ? coloured_menu_label(row) : std::string(row.label);
     send_text(cursor_to(row.row, row.column) + label);
   }
   if (panel == MENU) return;
-  send_text(ansi_colour(spec.value_colour, 1));
-  for (int r = spec.first_layout_row; r <= spec.last_layout_row; ++r) show_field(r - MENU_ROWS);
+  send_text(ansi_colour(layout.value_colour, 1));
+  for (int r = layout.first_layout_row; r <= layout.last_layout_row; ++r) show_field(r - MENU_ROWS);
 }
 
 void draw_main_screen() {
