@@ -87,8 +87,9 @@ bool account_find_or_create(int slot, std::string_view name) {
   UserSlot& s = user_slot(slot);
   if (s.record_number != 0) return true;
   int16_t& count = config_value(CV_ACCOUNT_COUNT);
-  if (count == INT16_MAX) return true;  // no record number is left to give
+  // The search left the last record read in the slot; it is not the caller's.
   static_cast<UserRecord&>(s) = UserRecord{};
+  if (count == INT16_MAX) return true;  // no record number is left to give
   s.name = wanted;
   count = static_cast<int16_t>(count + 1);
   s.record_number = count;

@@ -84,6 +84,10 @@ void ConsoleFilter::csi_byte(unsigned char byte, std::string& out) {
       out += "\x1b[";
       out += sequence_;
       out += static_cast<char>(byte);
+      // An ANSI console driver homes the cursor when it clears the screen;
+      // xterm and the Linux console do not, so what follows a clear would
+      // land wherever the cursor was.
+      if (byte == 'J') out += "\x1b[H";
     }
     return;
   }

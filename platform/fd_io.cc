@@ -54,6 +54,10 @@ WriteOutcome write_all(int fd, std::string_view bytes, const WritePolicy& policy
                                           : write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
+      // A signal cuts a blocking write short rather than failing it; a stop
+      // signal must still end the write, or the next call blocks for good.
+      if (!bytes.empty() && policy.stop_on_signal && stop_signal_received())
+        return WriteOutcome::interrupted;
       continue;
     }
     if (written < 0 && errno == EINTR) {

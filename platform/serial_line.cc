@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/fd_io.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -191,8 +192,14 @@ char LinuxSerialPort::port_read_char() {
 
 void LinuxSerialPort::write_line(std::string_view bytes) {
   if (carrier_lost_ || bytes.empty()) return;
+  // The BBS is hanging up or stopping the door: a caller who no longer reads
+  // must not hold up the exit path that saves his state.
+  if (stop_signal_received()) {
+    lose_carrier();
+    return;
+  }
   const WriteOutcome outcome = write_all(out_fd_, bytes, {.socket = socket_});
-  if (outcome == WriteOutcome::hung_up) lose_carrier();
+  if (outcome == WriteOutcome::hung_up || outcome == WriteOutcome::interrupted) lose_carrier();
 }
 
 void LinuxSerialPort::port_send_text(std::string_view text) {

@@ -60,8 +60,13 @@ TtyConsole::~TtyConsole() {
 
 void TtyConsole::write_raw(std::string_view bytes) {
   if (muted_ || hung_up_ || bytes.empty()) return;
-  const WriteOutcome outcome = write_all(fd_, bytes, {.stall_ms = CONSOLE_STALL_MS});
+  // A terminal that stalled once (the sysop's window frozen, a stop signal
+  // arrived meanwhile) gets only what it takes at once until a write goes
+  // through whole again, so later writes do not each wait out the stall
+  // time and hold up the caller.
+  const WriteOutcome outcome = write_all(fd_, bytes, {.stall_ms = stalled_ ? 0 : CONSOLE_STALL_MS});
   if (outcome == WriteOutcome::hung_up) hung_up_ = true;
+  stalled_ = outcome == WriteOutcome::stalled || outcome == WriteOutcome::interrupted;
 }
 
 void TtyConsole::write(std::string_view bytes) {

@@ -61,6 +61,7 @@ class TtyConsole : public LocalConsole {
   bool utf8_;
   bool muted_ = false;
   bool hung_up_ = false;
+  bool stalled_ = false;  // the last write made no progress in time
   RawTerminalMode raw_mode_;
   ConsoleFilter filter_;
   std::string pending_;

@@ -4,7 +4,6 @@
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -41,10 +40,14 @@ double line_value(int line) {
   return drop_file_number(game.drop_file_lines(line));
 }
 
+// The nearest whole number, kept within +-2^30 so that later withdrawals and
+// gifts added to a time budget cannot overflow 32 bits (2^30 seconds are 34
+// years; no BBS hands out more).
 int32_t to_int32(double value) {
+  constexpr double LIMIT = 1 << 30;
   const double rounded = std::nearbyint(value);
-  if (rounded > INT32_MAX) return INT32_MAX;
-  if (rounded < INT32_MIN) return INT32_MIN;
+  if (rounded > LIMIT) return static_cast<int32_t>(LIMIT);
+  if (rounded < -LIMIT) return static_cast<int32_t>(-LIMIT);
   return static_cast<int32_t>(rounded);
 }
 

@@ -212,3 +212,21 @@ TEST_F(AccountFileTest, NoRecordNumberReadsAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// With every record number given out, a new caller gets no account, and
+// above all not the last account the search read.
+TEST_F(AccountFileTest, AFullFileGivesANewCallerAnEmptySlot) {
+  file() = std::string(58 * 32766, ' ') + record("LAST", 500);
+  config_value(CV_ACCOUNT_COUNT) = 32767;
+  const std::string before = file();
+  EXPECT_TRUE(account_find_or_create(1, "NEWCOMER"));
+  EXPECT_EQ(user_slot(1).record_number, 0);
+  EXPECT_EQ(user_slot(1).balance, 0);
+  EXPECT_EQ(user_slot(1).name.trimmed(), "");
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 32767);
+  EXPECT_EQ(file(), before);
+}
+
+}  // namespace

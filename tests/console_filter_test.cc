@@ -25,7 +25,7 @@ std::vector<FilterCase> cases() {
       {"bare home", "\x1b[H", "\x1b[H"},
       {"colours", "\x1b[1;32mGo\x1b[0;37m", "\x1b[1;32mGo\x1b[0;37m"},
       {"reset", "\x1b[m", "\x1b[m"},
-      {"clear", "\x1b[2J", "\x1b[2J"},
+      {"clear homes the cursor", "\x1b[2J", "\x1b[2J\x1b[H"},
       {"cursor show and hide", "\x1b[?25l\x1b[?25h", "\x1b[?25l\x1b[?25h"},
       {"line ends, backspace and tab", "a\r\nb\b \b\tc", "a\r\nb\b \b\tc"},
       {"device status query", "a\x1b[6nb", "ab"},
@@ -52,7 +52,7 @@ std::vector<FilterCase> cases() {
       {"controls that act", std::string("a\x07\x05\x0e\x0f\x0b\x0c\x00\x7f", 9) + "b", "ab"},
       {"CAN ends a sequence", "\x1b[1;1\x18x", "x"},
       {"control inside a sequence breaks it off", "\x1b[12\rx", "\rx"},
-      {"ESC inside a sequence starts another", "\x1b[12\x1b[2J", "\x1b[2J"},
+      {"ESC inside a sequence starts another", "\x1b[12\x1b[2J", "\x1b[2J\x1b[H"},
       {"overlong parameters", "\x1b[" + std::string(100, '1') + "mx", "x"},
       {"C1 bytes on an 8-bit terminal",
        "a\x9b"

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -345,6 +349,51 @@ TEST(SerialLine, TelnetCallerOnTcp) {
   close(tcp.client);
   tcp.client = -1;
   EXPECT_TRUE(wait_for_carrier_loss(port));
+}
+
+}  // namespace
+
+namespace {
+
+// The BBS hangs up while the door is stuck sending to a caller who reads
+// nothing, on a descriptor the door leaves blocking: the send must give up
+// so the exit path can save. Run in a child, so a send that blocks for good
+// fails the test instead of hanging it.
+TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const int small = 4096;
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
+    port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
+    port.port_set_carrier_mode(2);
+    // SIGALRM stands in for the BBS's SIGHUP, arriving mid-send; like the
+    // door's own handlers it does not restart the interrupted call.
+    struct sigaction hang_up {};
+    hang_up.sa_handler = [](int) { set_stop_signal(true); };
+    sigaction(SIGALRM, &hang_up, nullptr);
+    alarm(1);
+    port.port_send_text(std::string(1 << 20, 'x'));
+    port.port_send_text(std::string(1 << 20, 'y'));  // the exit path's next send
+    _exit(port.carrier_lost_event() ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    usleep(50 * 1000);
+    done = waitpid(child, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(pair[0]);
+  close(pair[1]);
+  ASSERT_NE(done, 0) << "the send still blocks 5 s after the stop signal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The sysop's console on a real pty: a console that stops taking output
+// costs one stall, not one per write, and comes back once it reads again.
+#include "platform/tty_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+std::string drain(int master) {
+  std::string got;
+  char buffer[4096];
+  pollfd ready{master, POLLIN, 0};
+  while (poll(&ready, 1, 100) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  {
+    TtyConsole console(slave, false);
+    console.write(std::string(64 * 1024, 'x'));  // fills the pty and stalls
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) console.write(std::string(64 * 1024, 'x'));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each of these would wait out the stall time again (5 s) if it could.
+    EXPECT_LT(seconds, 3.0);
+    drain(master);
+    console.write("back");
+    EXPECT_NE(drain(master).find("back"), std::string::npos);
+  }
+  close(master);
+}
+
+}  // namespace
