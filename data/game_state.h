@@ -189,11 +189,28 @@ inline int16_t& item_flag(int index) {
   return game.item_flags(index);
 }
 
-// Sets a balance above "Maximum Account Balance" down to it; called after
-// every credit.
-inline void apply_balance_cap(UserSlot& slot) {
-  if (slot.balance > config_value(CV_MAX_ACCOUNT_BALANCE))
-    slot.balance = config_value(CV_MAX_ACCOUNT_BALANCE);
+// Adds a credit of `amount` minutes (0 or more) to the balance. The cap
+// ("Maximum Account Balance") stops what the credit adds; it never cuts a
+// balance that already stood above a lowered cap, so a credit never lowers a
+// balance. Returns the minutes that really reached the balance.
+inline int credit_balance(UserSlot& slot, int amount) {
+  const int before = slot.balance;
+  int after = before + (amount > 0 ? amount : 0);
+  const int cap = config_value(CV_MAX_ACCOUNT_BALANCE);
+  if (after > cap) after = before > cap ? before : cap;
+  if (after > INT16_MAX) after = INT16_MAX;
+  slot.balance = static_cast<int16_t>(after);
+  return after - before;
+}
+
+// Raises a counter that only grows (the day's statistics, tickets sold,
+// payouts, the jackpot) by `amount`, stopping at 32767 instead of wrapping
+// round in 16 bits.
+inline void add_to_counter(int16_t& counter, int amount) {
+  int sum = counter + amount;
+  if (sum > INT16_MAX) sum = INT16_MAX;
+  if (sum < INT16_MIN) sum = INT16_MIN;
+  counter = static_cast<int16_t>(sum);
 }
 
 // The caller's Max Daily Withdrawal, from the tier chosen at entry.

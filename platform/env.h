@@ -12,8 +12,13 @@
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since local midnight, with fraction.
+  // Seconds since local midnight, with fraction. For dates, times in notices
+  // and the start-of-day figure; never for measuring how long something took.
   virtual double time_of_day() = 0;
+  // Seconds from an arbitrary fixed start, never stepped by a clock change or
+  // a daylight-saving switch: every elapsed time (time left, inactivity,
+  // pauses, the Sandman) is measured on it.
+  virtual double monotonic_seconds() = 0;
   // The system date as "mm-dd-yyyy".
   virtual std::string system_date() = 0;
   // The system time as "hh:mm:ss".

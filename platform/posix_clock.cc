@@ -39,6 +39,12 @@ double PosixClock::time_of_day() {
   return now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec + now.fraction;
 }
 
+double PosixClock::monotonic_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 std::string PosixClock::system_date() {
   const std::tm fields = local_now().fields;
   char text[48];

@@ -12,6 +12,7 @@
 class PosixClock : public Clock {
  public:
   double time_of_day() override;
+  double monotonic_seconds() override;
   std::string system_date() override;
   std::string system_time() override;
   // Returns when a watched descriptor is readable, a signal arrived, or

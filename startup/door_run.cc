@@ -136,6 +136,8 @@ void choose_security_tier() {
   }
 }
 
+void checkpoint_caller() {}
+
 void show_title_screen() {
   send_text(ansi_colour(7, 1) + std::string(CSI) + "9;26fZELLMOOR v0.9");
   pause_for_key(3);

@@ -11,6 +11,12 @@
 // most once; callable from any wait or handler.
 [[noreturn]] void exit_to_bbs();
 
+// Writes the caller's own record and the drop file's time change as they
+// stand, before another caller's account is credited (a transfer) and after
+// a robbery has written its victim, so a crash loses at most the operation
+// in flight and never creates minutes.
+void checkpoint_caller();
+
 // The tier whose threshold is the highest not above the caller's level.
 void choose_security_tier();
 

@@ -18,6 +18,7 @@ std::string FakeClock::system_time() {
 }
 
 void FakeClock::advance(double seconds) {
+  monotonic += seconds;
   now += seconds;
   while (now >= 86400) now -= 86400;
 }

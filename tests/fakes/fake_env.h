@@ -24,6 +24,9 @@ struct ScheduledInput {
 class FakeClock : public Clock {
  public:
   double now = 12 * 3600;  // noon
+  // Moves with advance() and never wraps; a test that sets `now` by hand
+  // steps the wall clock without moving it, as a clock change would.
+  double monotonic = 1000;
   std::string date = "03-15-1996";
   double total_waited = 0;
   int wait_calls = 0;
@@ -31,6 +34,7 @@ class FakeClock : public Clock {
   std::vector<std::function<std::optional<double>()>> next_input_at;
 
   double time_of_day() override { return now; }
+  double monotonic_seconds() override { return monotonic; }
   std::string system_date() override { return date; }
   std::string system_time() override;
   void wait_for_input(double seconds) override;
