@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "data/game_state.h"
+#include "platform/random.h"
 #include "platform/signals.h"
 #include "terminal/input.h"
 
@@ -245,6 +246,7 @@ FakeEnv::FakeEnv() {
   reset_game_state();
   reset_wait_state();
   set_stop_signal(false);
+  script_random_fractions({});
   install_env(Env{&clock, &console, &line, &files});
 }
 
