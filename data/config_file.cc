@@ -93,7 +93,7 @@ bool load_config() {
   return true;
 }
 
-bool save_config() {
+bool save_config(ConfigWriter /*writer*/) {
   FileSystem& files = *env().files;
   if (files.write_file(CONFIG_TEMP_FILE_NAME, encode_config()) &&
       files.rename(CONFIG_TEMP_FILE_NAME, CONFIG_FILE_NAME))

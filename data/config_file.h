@@ -29,10 +29,16 @@ bool config_file_exists();
 // Returns true only when the file was read.
 bool load_config();
 
+// Which command saves: each one owns a part of the file (the door run its
+// counters, jackpot, jail, Great Orb, account count and maintenance date;
+// maintenance the statistics and the date; the editor the drop file path and
+// the settings of its menus).
+enum class ConfigWriter { door_run, maintenance, editor };
+
 // Writes all 268 bytes to a temporary file and renames it over ZELMOR.CFG,
 // so a crash or a full disk leaves the old file or the new one. On failure
 // the old file stays and the local screen says so. Returns success.
-bool save_config();
+bool save_config(ConfigWriter writer = ConfigWriter::door_run);
 
 // The default settings, in memory only; counters, jail, Great Orb and the
 // maintenance date keep their values.
