@@ -101,6 +101,16 @@ class FileSystem {
   virtual bool append(const std::string& name, std::string_view data) = 0;
   // Creates or truncates the file and writes the bytes, flushed to disk.
   virtual bool write_file(const std::string& name, std::string_view data) = 0;
+  // Replaces the whole content of `name` so that a crash or a failed write
+  // leaves the old content or the new, never half of either. A symlink is
+  // followed to the file it names. The new content goes into a temporary
+  // file created new, under a name no other process uses, in the target's
+  // own directory, with the old file's permission bits (and its owner and
+  // group where the process may set them), and is renamed over the target.
+  // When that directory is not writable, an existing target is rewritten in
+  // place instead (written, truncated to length, flushed), as a BBS expects
+  // of a door. False when the new content could not be stored.
+  virtual bool replace_file(const std::string& name, std::string_view data) = 0;
   // Creates a new empty file; false when it already exists (one atomic step).
   virtual bool create_new(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;

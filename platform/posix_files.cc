@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/fd_io.h"
 
@@ -76,6 +80,50 @@ std::string directory_of(const std::string& name) {
   return name.substr(0, slash);
 }
 
+std::string base_name_of(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The file a name finally stands for: symlinks followed, so a replacement
+// reaches the file the BBS reads instead of replacing the link. A name that
+// does not exist yet (or a dangling link) stands for itself.
+std::string resolved_target(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) != nullptr) return resolved;
+  return name;
+}
+
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Gives the temporary file the old file's permission bits, owner and group,
+// or a new file's usual mode. Owner and group are kept where the process may
+// set them; where it may not, the file is still written.
+bool copy_ownership(int fd, const struct stat* old) {
+  if (old == nullptr) return ::fchmod(fd, NEW_FILE_MODE & ~current_umask()) == 0;
+  if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    [[maybe_unused]] const int kept_group = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+  }
+  return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// Writes `data` over the start of an existing file, cuts it to that length
+// and flushes it: the fallback for a file whose directory we may not write.
+bool rewrite_in_place(const std::string& target, std::string_view data) {
+  OpenFile file(target, O_WRONLY);
+  if (!file.ok()) return false;
+  const bool written = write_fully(file.fd(), data, 0) &&
+                       retry_on_eintr([&] {
+                         return ::ftruncate(file.fd(), static_cast<off_t>(data.size()));
+                       }) == 0 &&
+                       sync(file.fd());
+  return file.close() && written;
+}
+
 }  // namespace
 
 bool PosixFileSystem::exists(const std::string& name) {
@@ -140,6 +188,31 @@ bool PosixFileSystem::append(const std::string& name, std::string_view data) {
 bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
   OpenFile file(name, O_WRONLY | O_CREAT | O_TRUNC);
   return file.ok() && write_synced_and_close(file, data, 0);
+}
+
+bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
+  const std::string target = resolved_target(name);
+  struct stat old_info {};
+  const bool had_old = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
+
+  // mkstemp creates the file new (O_EXCL), so a planted symlink or another
+  // process's temporary file is never written through.
+  std::string pattern = directory_of(target) + "/." + base_name_of(target) + ".XXXXXX";
+  std::vector<char> temporary(pattern.begin(), pattern.end());
+  temporary.push_back('\0');
+  const int fd = retry_on_eintr([&] { return ::mkstemp(temporary.data()); });
+  if (fd < 0) {
+    const bool directory_closed = errno == EACCES || errno == EPERM || errno == EROFS;
+    return had_old && directory_closed && rewrite_in_place(target, data);
+  }
+  const bool written =
+      copy_ownership(fd, had_old ? &old_info : nullptr) && write_fully(fd, data, 0) && sync(fd);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || !rename(temporary.data(), target)) {
+    ::unlink(temporary.data());
+    return false;
+  }
+  return true;
 }
 
 bool PosixFileSystem::create_new(const std::string& name) {

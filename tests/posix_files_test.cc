@@ -115,3 +115,36 @@ TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
 }
 
 }  // namespace
+
+// A file the BBS reads through a symlink (a common way round a short path
+// setting) must get the new content; the link itself stays a link.
+TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
+  std::filesystem::create_directory(path("bbs"));
+  const std::string target = path("bbs/DOOR.SYS");
+  ASSERT_TRUE(files_.write_file(target, "old"));
+  std::filesystem::create_symlink(target, path("DOOR.SYS"));
+  ASSERT_TRUE(files_.replace_file(path("DOOR.SYS"), "new content"));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
+  EXPECT_EQ(files_.read_file(target), "new content");
+  // Nothing is left behind beside the target or the link.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("bbs")), {}), 1);
+}
+
+TEST_F(PosixFilesTest, ReplaceFileKeepsThePermissionBits) {
+  for (const auto mode : {std::filesystem::perms(0666), std::filesystem::perms(0600)}) {
+    const std::string name = path("ZELMOR.CFG");
+    ASSERT_TRUE(files_.write_file(name, "old"));
+    std::filesystem::permissions(name, mode);
+    ASSERT_TRUE(files_.replace_file(name, "new"));
+    EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::mask, mode);
+    EXPECT_EQ(files_.read_file(name), "new");
+  }
+}
+
+TEST_F(PosixFilesTest, ReplaceFileCreatesAMissingFileAndShrinksALongOne) {
+  const std::string name = path("DORINFO1.DEF");
+  ASSERT_TRUE(files_.replace_file(name, "a long first content"));
+  ASSERT_TRUE(files_.replace_file(name, "short"));
+  EXPECT_EQ(files_.read_file(name), "short");
+  EXPECT_FALSE(files_.replace_file(path("no/such/dir/FILE"), "x"));
+}

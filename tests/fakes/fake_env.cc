@@ -233,6 +233,12 @@ bool MemFileSystem::remove(const std::string& name) {
   return files.erase(name) != 0;
 }
 
+bool MemFileSystem::replace_file(const std::string& name, std::string_view data) {
+  if (mutation_fails()) return false;
+  files[name] = std::string(data);
+  return true;
+}
+
 bool MemFileSystem::rename(const std::string& from, const std::string& to) {
   if (mutation_fails()) return false;
   auto it = files.find(from);

@@ -133,6 +133,8 @@ class MemFileSystem : public FileSystem {
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
   bool write_file(const std::string& name, std::string_view data) override;
+  // One mutation: the old content or the new, never half.
+  bool replace_file(const std::string& name, std::string_view data) override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
