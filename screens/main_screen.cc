@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "screens/great_orb.h"
+#include "screens/jail_roster.h"
 #include "screens/screen_layout.h"
 #include "startup/door_run.h"
+#include "terminal/number_text.h"
 #include "terminal/output.h"
 
 namespace {
@@ -13,10 +16,6 @@ namespace {
 constexpr int BOX_MENU = 1;
 constexpr int BOX_UPPER_RIGHT = 2;
 constexpr int BOX_LOWER_RIGHT = 3;
-
-std::string signed_number_text(int value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
-}
 
 // The menu label with its key letter in bright green and the rest in normal
 // white: the colours are inserted in front of key position + 1, then in front
@@ -135,7 +134,7 @@ std::string field_value_text(int n) {
     default:
       break;
   }
-  return signed_number_text(value);
+  return number_text(value);
 }
 
 void show_field(int n) {
@@ -152,7 +151,9 @@ void draw_panel(PanelId panel) {
   if (panel == GREAT_ORB) {
     send_text(std::string(CSI) + "5;41f-:All Time Greatest Wins:-");
     send_text(std::string(CSI) + "13;39f-:All Time Greatest Robberies:-");
+    draw_great_orb_lists();
   }
+  if (panel == JAIL_ROSTER) draw_jail_roster();
   if (layout.first_layout_row == 0) return;
   send_text(ansi_colour(7, 0));
   for (int r = layout.first_layout_row; r <= layout.last_layout_row; ++r) {

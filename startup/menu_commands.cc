@@ -1,6 +1,5 @@
 // The menu letters and what each runs, as a table. Letters whose commands
-// are not built yet (rob, lottery, Great Orb, jail roster, logs, help) are
-// simply not in it, so they do nothing.
+// are not built yet (rob) are simply not in it, so they do nothing.
 #include "startup/menu_commands.h"
 
 #include <cctype>
@@ -9,6 +8,11 @@
 #include "bank/protection.h"
 #include "bank/transfer.h"
 #include "data/game_state.h"
+#include "lottery/lottery.h"
+#include "screens/great_orb.h"
+#include "screens/help.h"
+#include "screens/jail_roster.h"
+#include "screens/log_viewer.h"
 #include "screens/main_screen.h"
 
 namespace {
@@ -23,9 +27,13 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand MENU_COMMANDS[] = {
-    {'W', withdraw_time},     {'D', deposit_time},       {'X', transfer_time},
-    {'H', hire_time_cop},     {'T', terminate_time_cop}, {'P', buy_booby_trap},
-    {'L', show_lottery_info}, {'C', show_crime_info},    {'Q', quit},
+    {'W', withdraw_time},      {'D', deposit_time},
+    {'X', transfer_time},      {'H', hire_time_cop},
+    {'T', terminate_time_cop}, {'P', buy_booby_trap},
+    {'B', buy_lottery_ticket}, {'V', view_great_orb},
+    {'J', show_jail_roster},   {'S', show_logs},
+    {'L', show_lottery_info},  {'C', show_crime_info},
+    {'?', show_help},          {'Q', quit},
 };
 
 }  // namespace
