@@ -56,6 +56,8 @@ class TallBoxTest : public ::testing::Test {
     add_account("BIG WINNER");
     user_slot(1).record_number = 1;
     user_slot(1).name.set("JOHN");
+    game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+    game.run.time_budget = 3600;
     draw_main_screen();
     show_crime_info();
   }
