@@ -2,7 +2,6 @@
 // leave behind for the BBS and for the other caller.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "data/account_file.h"
@@ -10,34 +9,14 @@
 #include "data/game_state.h"
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
+#include "tests/harness/typing.h"
 
 namespace {
 
+using harness::answer;
 using harness::Program;
 using harness::ScratchDir;
 using harness::Side;
-
-// Types a key as a caller does, again until `done` holds: the line editor
-// drops whatever arrives while it still handles the previous key, so a key
-// typed too soon after the last echo may be lost, and a caller types again.
-bool type_until(Program& door, const std::string& key, const std::function<bool()>& done) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    door.type(Side::line, key);
-    if (door.wait_until(done, 1.0)) return true;
-  }
-  return false;
-}
-
-// Types the digits or letters of an answer one by one, each until it is
-// echoed, then Enter until `accepted` holds.
-void answer(Program& door, const std::string& text, const std::function<bool()>& accepted) {
-  for (char key : text) {
-    const std::size_t before = door.raw(Side::line).size();
-    ASSERT_TRUE(type_until(door, std::string(1, key),
-                           [&] { return door.raw(Side::line).size() > before; }));
-  }
-  ASSERT_TRUE(type_until(door, "\r", accepted));
-}
 
 std::string account_record(const std::string& name, int balance) {
   UserRecord record;
