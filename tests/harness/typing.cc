@@ -16,8 +16,13 @@ bool type_until(Program& door, const std::string& key, const std::function<bool(
 void answer(Program& door, const std::string& text, const std::function<bool()>& accepted) {
   for (char key : text) {
     const std::size_t before = door.raw(Side::line).size();
-    ASSERT_TRUE(type_until(door, std::string(1, key),
-                           [&] { return door.raw(Side::line).size() > before; }));
+    // Echoed means the key is the last thing sent: output that merely
+    // followed the question (its colour, say) is not an echo, and a key typed
+    // before the editor started was thrown away.
+    ASSERT_TRUE(type_until(door, std::string(1, key), [&] {
+      const std::string& sent = door.raw(Side::line);
+      return sent.size() > before && sent.back() == key;
+    }));
   }
   ASSERT_TRUE(type_until(door, "\r", accepted));
 }

@@ -15,8 +15,9 @@ namespace harness {
 // second apart). True when it held.
 bool type_until(Program& door, const std::string& key, const std::function<bool()>& done);
 
-// Types the characters of an answer one by one, each until it is echoed,
-// then Enter until `accepted` holds. Fails the test when one never takes.
+// Types the characters of an answer one by one, each until it is echoed
+// (the line's last byte is that character), then Enter until `accepted`
+// holds. Fails the test when one never takes.
 void answer(Program& door, const std::string& text, const std::function<bool()>& accepted);
 
 }  // namespace harness
