@@ -186,6 +186,7 @@ TEST_F(LotteryTest, ABalanceEqualToTheCostBuysATicket) {
 
 TEST_F(LotteryTest, ABalanceBelowTheCostIsRefusedAndChangesNothing) {
   user_slot(1).balance = 4;
+  item_flag(ITEM_LOTTO_TIP) = 7;
   const double before = env.clock.now;
   buy_lottery_ticket();
   EXPECT_EQ(lines(), std::vector<std::string>{RED + "You Do Not Have Enough In Your Account!"});
@@ -193,6 +194,7 @@ TEST_F(LotteryTest, ABalanceBelowTheCostIsRefusedAndChangesNothing) {
   EXPECT_EQ(user_slot(1).balance, 4);
   EXPECT_EQ(config_value(CV_TICKETS_SOLD_TODAY), 0);
   EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 180);
+  EXPECT_EQ(item_flag(ITEM_LOTTO_TIP), 7);  // kept for the next draw
 }
 
 TEST_F(LotteryTest, AnInvalidPickIsAskedForAgain) {
@@ -231,9 +233,12 @@ TEST_F(LotteryTest, AWinNeverLowersABalanceAboveALoweredCap) {
 TEST_F(LotteryTest, APayoffLargerThanTheJackpotLiftsItToTheMinimum) {
   config_value(CV_MIN_JACKPOT) = 20;
   config_value(CV_CURRENT_JACKPOT) = 20;
-  buy("1427", 427);  // 25 - 50
+  // Beyond the editor's range of 0-360: the value the file holds is paid.
+  config_value(CV_LOTTO_MATCH_3_PAYOFF) = 500;
+  buy("1427", 427);  // 25 - 500
   EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 20);
-  EXPECT_EQ(user_slot(1).balance, 145);
+  EXPECT_EQ(user_slot(1).balance, 595);
+  EXPECT_EQ(game.great_orb.wins(1).minutes, 500);
 }
 
 TEST_F(LotteryTest, APayoffOfZeroCountsAsAPayoutButEntersNoRow) {
