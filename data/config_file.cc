@@ -1,15 +1,18 @@
 // Reading and writing ZELMOR.CFG, and the default settings. The file is one
 // record in the field order of the table in config_file.h. It is replaced
-// whole through ZELMOR.TMP, so a crash or a full disk during a save leaves
-// either the old file or the new one on disk, never a torn mixture; a file of
-// the wrong size is reported and never used, so nothing later writes
-// half-read settings back over it.
+// whole through a temporary file of its own, so a crash or a full disk
+// during a save leaves either the old file or the new one on disk, never a
+// torn mixture; a file of the wrong size is reported and never used, so
+// nothing later writes half-read settings back over it. Three commands write
+// it (the door run, maintenance, the editor); each save merges what its
+// command owns into the file as it stands, under one lock.
 #include "data/config_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/config_items.h"
@@ -93,12 +96,76 @@ bool load_config() {
   return true;
 }
 
-bool save_config(ConfigWriter /*writer*/) {
+namespace {
+
+// A run of bytes of the file image.
+struct ByteRange {
+  std::size_t offset;
+  std::size_t size;
+};
+
+constexpr std::size_t value_offset(int index) {
+  return 42 + 2 * static_cast<std::size_t>(index - 1);
+}
+constexpr std::size_t values_size(int first, int last) {
+  return 2 * static_cast<std::size_t>(last - first + 1);
+}
+
+constexpr ByteRange DROP_FILE_PATH_BYTES{0, NAME_WIDTH};
+constexpr ByteRange TIER_BYTES{value_offset(1), values_size(1, 20)};
+constexpr ByteRange ACCOUNT_COUNT_BYTES{value_offset(CV_ACCOUNT_COUNT), 2};
+constexpr ByteRange RULE_BYTES{value_offset(CV_MAX_ACCOUNT_BALANCE),
+                               values_size(CV_MAX_ACCOUNT_BALANCE, CV_LOTTO_MATCH_3_PAYOFF)};
+constexpr ByteRange STATISTICS_BYTES{value_offset(CV_TOTAL_CRIMES_TODAY),
+                                     values_size(CV_TOTAL_CRIMES_TODAY, CV_PAYOUTS_TODAY)};
+constexpr ByteRange JACKPOT_BYTES{value_offset(CV_CURRENT_JACKPOT), 2};
+constexpr ByteRange MAINTENANCE_DATE_BYTES{144, DATE_WIDTH};
+constexpr ByteRange GREAT_ORB_AND_JAIL_BYTES{154, CONFIG_FILE_SIZE - 154};
+
+// What each writer puts into the file; everything else it keeps as it finds
+// it.
+std::vector<ByteRange> owned_bytes(ConfigWriter writer) {
+  switch (writer) {
+    case ConfigWriter::door_run:
+      return {ACCOUNT_COUNT_BYTES, STATISTICS_BYTES, JACKPOT_BYTES, MAINTENANCE_DATE_BYTES,
+              GREAT_ORB_AND_JAIL_BYTES};
+    case ConfigWriter::maintenance:
+      return {STATISTICS_BYTES, MAINTENANCE_DATE_BYTES};
+    case ConfigWriter::editor:
+      return {DROP_FILE_PATH_BYTES, TIER_BYTES, RULE_BYTES};
+  }
+  return {};
+}
+
+}  // namespace
+
+ConfigFileLock::ConfigFileLock() {
   FileSystem& files = *env().files;
-  if (files.write_file(CONFIG_TEMP_FILE_NAME, encode_config()) &&
-      files.rename(CONFIG_TEMP_FILE_NAME, CONFIG_FILE_NAME))
-    return true;
-  files.remove(CONFIG_TEMP_FILE_NAME);
+  if (files.lock(CONFIG_LOCK_FILE_NAME))
+    locked_ = CONFIG_LOCK_FILE_NAME;
+  else if (files.exists(CONFIG_FILE_NAME) && files.lock(CONFIG_FILE_NAME))
+    locked_ = CONFIG_FILE_NAME;
+}
+
+ConfigFileLock::~ConfigFileLock() {
+  if (locked_ != nullptr) env().files->unlock(locked_);
+}
+
+std::string merged_config(const std::optional<std::string>& on_disk, ConfigWriter writer) {
+  const std::string from_memory = encode_config();
+  if (!on_disk || on_disk->size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) return from_memory;
+  std::string merged = *on_disk;
+  for (const ByteRange& range : owned_bytes(writer))
+    merged.replace(range.offset, range.size, from_memory, range.offset, range.size);
+  return merged;
+}
+
+bool save_config(ConfigWriter writer) {
+  FileSystem& files = *env().files;
+  const ConfigFileLock lock;
+  const std::optional<std::string> on_disk =
+      files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+  if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
 }

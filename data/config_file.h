@@ -14,10 +14,15 @@
 // Integers are 16-bit signed, little-endian. No header, no checksum.
 #pragma once
 
+#include <optional>
 #include <string>
 
 constexpr const char* CONFIG_FILE_NAME = "ZELMOR.CFG";
-constexpr const char* CONFIG_TEMP_FILE_NAME = "ZELMOR.TMP";
+// The lock every writer of ZELMOR.CFG holds while it reads, merges and
+// replaces the file. It is a file of its own because ZELMOR.CFG is replaced
+// by a rename: a lock on the old file's inode would not keep out a writer
+// that opens the new one. It stays, empty, in the door directory.
+constexpr const char* CONFIG_LOCK_FILE_NAME = "ZELMOR.LCK";
 constexpr int CONFIG_FILE_SIZE = 268;
 
 // True when ZELMOR.CFG can be opened for reading.
@@ -35,8 +40,30 @@ bool load_config();
 // the settings of its menus).
 enum class ConfigWriter { door_run, maintenance, editor };
 
-// Writes all 268 bytes to a temporary file and renames it over ZELMOR.CFG,
-// so a crash or a full disk leaves the old file or the new one. On failure
+// Holds the lock on ZELMOR.CFG's writers for its lifetime (waiting for it).
+// Where the lock file cannot be made (a directory the door may not write),
+// ZELMOR.CFG itself is locked: it is then rewritten in place, so its inode
+// stays. Without either the writer goes on unlocked, as before locks.
+class ConfigFileLock {
+ public:
+  ConfigFileLock();
+  ~ConfigFileLock();
+  ConfigFileLock(const ConfigFileLock&) = delete;
+  ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+
+ private:
+  const char* locked_ = nullptr;
+};
+
+// The image `writer` stores: the file as it stands on disk with the parts
+// that `writer` owns taken from memory. A missing file, or one of the wrong
+// size, is replaced by the whole image from memory.
+std::string merged_config(const std::optional<std::string>& on_disk, ConfigWriter writer);
+
+// Under the lock, re-reads ZELMOR.CFG, puts in what `writer` owns, keeps the
+// rest as the file holds it and replaces the file in one step (replace_file),
+// so a crash or a full disk leaves the old file or the new one, and a sysop's
+// edit and a caller's game made at the same time both survive. On failure
 // the old file stays and the local screen says so. Returns success.
 bool save_config(ConfigWriter writer = ConfigWriter::door_run);
 

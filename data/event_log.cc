@@ -1,7 +1,7 @@
 // The event log ZELMOR.LOG: notices for callers, appended as things happen
 // to their accounts, found and marked seen by the log view, and thinned out
-// by daily maintenance. The purge rebuilds the log in ZLMRLOG.TMP and renames
-// it into place, so a failure part-way leaves the old log as it was.
+// by daily maintenance. The purge replaces the log whole through a temporary
+// file of its own, so a failure part-way leaves the old log as it was.
 #include "data/event_log.h"
 
 #include <cstddef>
@@ -113,13 +113,19 @@ int32_t log_date_key(std::string_view date) {
   return year * 65536 + ((month - 1) & 15) * 32 + ((day - 1) & 31);
 }
 
-void log_post_message(std::string_view text, int owner) {
-  LogRecord& record = game.current_log;
+LogRecord new_log_record(std::string_view text, int owner) {
+  LogRecord record;
   record.text = wrap_log_text(text);
   record.owner = static_cast<int16_t>(owner);
   record.seen = 0;
   record.date.set(env().clock->system_date());
   record.time.set(env().clock->system_time().substr(0, 5));
+  return record;
+}
+
+void log_post_message(std::string_view text, int owner) {
+  LogRecord& record = game.current_log;
+  record = new_log_record(text, owner);
   open_log();
   // Behind the last whole record: a torn earlier append is overwritten
   // instead of shifting this record and every later one off the grid.
@@ -153,21 +159,24 @@ void log_mark_seen(int index) {
   game.current_log.seen = 1;
 }
 
+std::string purged_log(std::string_view log, std::string_view today) {
+  const int32_t today_key = log_date_key(today);
+  const int count = whole_records(static_cast<int64_t>(log.size()));
+  std::string kept;
+  kept.reserve(log.size());
+  for (int index = 0; index < count; ++index) {
+    const std::string_view bytes = record_at(log, index);
+    const LogRecord record = decode_log_record(bytes);
+    const int64_t age = static_cast<int64_t>(today_key) - log_date_key(record.date.full());
+    if (record.seen == 0 && age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN) kept.append(bytes);
+  }
+  return kept;
+}
+
 void log_purge() {
   FileSystem& files = *env().files;
-  const int32_t today = log_date_key(env().clock->system_date());
   open_log();
   const std::optional<std::string> log = files.read_file(LOG_FILE_NAME);
   if (!log) return;  // an unreadable log is kept as it is
-  const int count = whole_records(static_cast<int64_t>(log->size()));
-  std::string kept;
-  for (int index = 0; index < count; ++index) {
-    const std::string_view bytes = record_at(*log, index);
-    const LogRecord record = decode_log_record(bytes);
-    const int64_t age = static_cast<int64_t>(today) - log_date_key(record.date.full());
-    if (record.seen == 0 && age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN) kept.append(bytes);
-  }
-  if (files.write_file(LOG_TEMP_FILE_NAME, kept) && files.rename(LOG_TEMP_FILE_NAME, LOG_FILE_NAME))
-    return;
-  files.remove(LOG_TEMP_FILE_NAME);
+  files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date()));
 }

@@ -20,8 +20,11 @@
 #include "data/game_state.h"
 
 constexpr const char* LOG_FILE_NAME = "ZELMOR.LOG";
-constexpr const char* LOG_TEMP_FILE_NAME = "ZLMRLOG.TMP";
 constexpr int LOG_RECORD_SIZE = 163;
+
+// A new notice for `owner`: the text word-wrapped into its three lines,
+// unseen, stamped with the system date and time.
+LogRecord new_log_record(std::string_view text, int owner);
 
 // Word-wraps the text into the three lines of the current log record and
 // appends it, unseen, for `owner`, stamped with the system date and time.
@@ -34,10 +37,15 @@ bool log_find_next(int owner, int& index);
 // Marks record index seen on disk (two bytes) and in the current log record.
 void log_mark_seen(int index);
 
-// Keeps only the unseen notices less than a month old: copies them to
-// ZLMRLOG.TMP and renames that over ZELMOR.LOG in one step. When that fails
-// the old log stays as it was.
+// Keeps only the unseen notices less than a month old. The new log goes
+// into a temporary file of its own and replaces ZELMOR.LOG in one step
+// (replace_file), so two purges never share a temporary and a failure
+// leaves the old log as it was.
 void log_purge();
+
+// The whole records of a log image that a purge on `today` keeps, in their
+// order; a torn last record is dropped.
+std::string purged_log(std::string_view log, std::string_view today);
 
 // The three 48-character lines the word wrap makes of a text.
 Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);

@@ -2,5 +2,23 @@
 // the daily fields and statistics.
 #pragma once
 
-// Does its work only when last_maintenance_date differs from today.
+#include <string>
+
+#include "data/game_state.h"
+
+// Does its work only when last_maintenance_date differs from today. Needs
+// ZELMOR.CFG loaded and the in-use marker held. Shows its steps, then
+// "Done!" and a pause, and clears the screen.
 void run_daily_maintenance();
+
+// The pass without its first check and its closing pause: the notice purge,
+// every account's fee and daily fields, the statistics and the date, all
+// committed at once (maintenance_commit.h). Reads each file once and writes
+// each once, so it can be timed on its own. Returns false, with nothing
+// changed on disk or in memory, when the files could not be read or the
+// new ones not written.
+bool maintain_day();
+
+// One account's day: charges the cop fee, releases the cops it cannot pay
+// for and clears the daily fields. Returns the notice for its owner.
+std::string charge_daily_fee(UserRecord& account, int daily_fee);

@@ -116,6 +116,37 @@ class FileSystem {
   virtual bool remove(const std::string& name) = 0;
   // Replaces `to` by `from` in one step.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
+
+  // Creates `name` new (failing when it exists, never through a symlink),
+  // with the permission bits and owner of `like` when that file exists,
+  // writes the bytes and flushes the file and its directory entry.
+  virtual bool write_new_file(const std::string& name, std::string_view data,
+                              const std::string& like) = 0;
+
+  // The in-use marker: an ordinary empty file whose creator holds a lock on
+  // it for as long as the process lives, so that a marker left behind by a
+  // process that died can be told from one whose owner is still inside.
+  enum class MarkerState {
+    created,     // it did not exist; it is ours now
+    taken_over,  // it was left by a process that is gone; it is ours now
+    in_use,      // a live process holds it
+    failed,      // it could not be created; `reason` says why
+  };
+  struct MarkerResult {
+    MarkerState state = MarkerState::failed;
+    std::string reason;  // the system's own words, for `failed`
+  };
+  virtual MarkerResult take_marker(const std::string& name) = 0;
+  // Deletes the marker this process holds and lets go of its lock. A marker
+  // that is no longer the one we took (the sysop deleted ours and another
+  // node made a new one) is left alone.
+  virtual bool release_marker(const std::string& name) = 0;
+
+  // Waits for an exclusive lock on `name`, creating it empty when missing,
+  // and holds it until unlock. False when the file cannot be opened or
+  // locked; the caller then goes on without the lock.
+  virtual bool lock(const std::string& name) = 0;
+  virtual void unlock(const std::string& name) = 0;
 };
 
 struct Env {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -124,6 +125,29 @@ bool rewrite_in_place(const std::string& target, std::string_view data) {
   return file.close() && written;
 }
 
+// An exclusive lock on the whole file for this open file description; with
+// `wait` it blocks until the lock is free.
+bool lock_whole_file(int fd, bool wait) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return retry_on_eintr([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole); }) ==
+         0;
+}
+
+// True while `name` still names the file open on `fd`.
+bool names_open_file(int fd, const std::string& name) {
+  struct stat open_info {};
+  struct stat named_info {};
+  return ::fstat(fd, &open_info) == 0 && ::lstat(name.c_str(), &named_info) == 0 &&
+         open_info.st_dev == named_info.st_dev && open_info.st_ino == named_info.st_ino;
+}
+
+void sync_directory_of(const std::string& name) {
+  OpenFile directory(directory_of(name), O_RDONLY | O_DIRECTORY);
+  if (directory.ok()) sync(directory.fd());
+}
+
 }  // namespace
 
 bool PosixFileSystem::exists(const std::string& name) {
@@ -231,4 +255,95 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
   OpenFile directory(directory_of(to), O_RDONLY | O_DIRECTORY);
   if (directory.ok()) sync(directory.fd());
   return true;
+}
+
+bool PosixFileSystem::write_new_file(const std::string& name, std::string_view data,
+                                     const std::string& like) {
+  struct stat like_info {};
+  const bool had_like = ::stat(like.c_str(), &like_info) == 0 && S_ISREG(like_info.st_mode);
+  OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
+  if (!file.ok()) return false;
+  if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr) ||
+      !write_synced_and_close(file, data, 0)) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  sync_directory_of(name);
+  return true;
+}
+
+FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
+  // A few rounds, for a marker that vanishes or is replaced between the
+  // look and the lock; each round either decides or starts over.
+  for (int round = 0; round < 3; ++round) {
+    const int created = retry_on_eintr(
+        [&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE); });
+    if (created >= 0) {
+      // Another node may have locked our fresh marker as a dead one in the
+      // instant between the create and the lock; then it is inside, not we.
+      if (!lock_whole_file(created, false) && (errno == EAGAIN || errno == EACCES)) {
+        ::close(created);
+        return {MarkerState::in_use, ""};
+      }
+      sync_directory_of(name);
+      markers_[name] = created;
+      return {MarkerState::created, ""};
+    }
+    if (errno != EEXIST) return {MarkerState::failed, std::strerror(errno)};
+    const int existing =
+        retry_on_eintr([&] { return ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); });
+    if (existing < 0) {
+      if (errno == ENOENT) continue;  // its owner just left
+      return {MarkerState::in_use, ""};
+    }
+    if (!lock_whole_file(existing, false)) {
+      ::close(existing);
+      return {MarkerState::in_use, ""};
+    }
+    if (!names_open_file(existing, name)) {
+      ::close(existing);  // its owner removed it as we locked it
+      continue;
+    }
+    markers_[name] = existing;
+    return {MarkerState::taken_over, ""};
+  }
+  return {MarkerState::in_use, ""};
+}
+
+bool PosixFileSystem::release_marker(const std::string& name) {
+  const auto held = markers_.find(name);
+  if (held == markers_.end()) return false;
+  bool removed = false;
+  if (names_open_file(held->second, name)) {
+    removed = retry_on_eintr([&] { return ::unlink(name.c_str()); }) == 0;
+    if (removed) sync_directory_of(name);
+  }
+  ::close(held->second);
+  markers_.erase(held);
+  return removed;
+}
+
+bool PosixFileSystem::lock(const std::string& name) {
+  HeldLock& held = locks_[name];
+  if (held.depth > 0) {
+    ++held.depth;
+    return true;
+  }
+  const int fd = retry_on_eintr([&] {
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
+  });
+  if (fd < 0 || !lock_whole_file(fd, true)) {
+    if (fd >= 0) ::close(fd);
+    locks_.erase(name);
+    return false;
+  }
+  held = {fd, 1};
+  return true;
+}
+
+void PosixFileSystem::unlock(const std::string& name) {
+  const auto held = locks_.find(name);
+  if (held == locks_.end() || --held->second.depth > 0) return;
+  ::close(held->second.fd);
+  locks_.erase(held);
 }

@@ -1,8 +1,13 @@
 // The program's files on Linux: plain POSIX calls on the names as the
 // program gives them, relative to the current directory. Whole-file writes
 // and renames reach the disk before they report success, so a crash right
-// after a save never leaves a file that is neither old nor new.
+// after a save never leaves a file that is neither old nor new. The in-use
+// marker and the lock files are the only descriptors kept open between
+// calls.
 #pragma once
+
+#include <map>
+#include <string>
 
 #include "platform/env.h"
 
@@ -23,4 +28,22 @@ class PosixFileSystem : public FileSystem {
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
   bool rename(const std::string& from, const std::string& to) override;
+  bool write_new_file(const std::string& name, std::string_view data,
+                      const std::string& like) override;
+  // The marker's lock is an open-file-description lock (F_OFD_SETLK): the
+  // kernel drops it when the process dies, however it dies, and closing
+  // another descriptor of the same file does not lose it.
+  MarkerResult take_marker(const std::string& name) override;
+  bool release_marker(const std::string& name) override;
+  bool lock(const std::string& name) override;
+  void unlock(const std::string& name) override;
+
+ private:
+  // Descriptors held for the life of a marker or a lock, by name.
+  std::map<std::string, int> markers_;
+  struct HeldLock {
+    int fd = -1;
+    int depth = 0;
+  };
+  std::map<std::string, HeldLock> locks_;
 };

@@ -19,13 +19,13 @@
 #include "platform/random.h"
 #include "screens/main_screen.h"
 #include "startup/drop_file.h"
+#include "startup/in_use_marker.h"
 #include "startup/menu_commands.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
 namespace {
 
-constexpr const char* IN_USE_MARKER = "ZELMORIN.USE";
 constexpr int STATE_SAVES = 2;
 
 constexpr int LINE_NAME = 2;
@@ -78,11 +78,11 @@ void enter_door() {
               std::string(CRLF));
     exit_to_bbs();
   }
-  if (!env().files->create_new(IN_USE_MARKER)) {
+  const InUse marker = take_in_use_marker();
+  if (marker == InUse::other_node)
     send_text(std::string(CSI) + "33;1mSorry, program is currently in use on another node." +
               std::string(CRLF));
-    exit_to_bbs();
-  }
+  if (marker != InUse::ours) exit_to_bbs();
   game.run.state_to_save = STATE_SAVES;
 
   run_daily_maintenance();
@@ -164,7 +164,7 @@ void exit_to_bbs() {
     if (!account_write(1))
       print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
     save_config();
-    env().files->remove(IN_USE_MARKER);
+    release_in_use_marker();
     const double adjusted =
         (game.run.time_budget - game.run.time_budget_at_entry) + line_value(LINE_TIME_ADJUSTMENT);
     game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(to_int32(adjusted));

@@ -8,11 +8,14 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "maintenance/daily_maintenance.h"
+#include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
 #include "platform/program_end.h"
 #include "platform/random.h"
 #include "startup/door_run.h"
+#include "startup/in_use_marker.h"
 #include "startup/local_screen.h"
+#include "terminal/output.h"
 
 namespace {
 
@@ -39,10 +42,21 @@ void run_config_command() {
   run_config_editor();
 }
 
+// MAINT holds the in-use marker as a door run does, so the two never
+// overlap: a caller inside has had the day's maintenance at his own start.
+// The settings are loaded only once the marker is ours, so the account
+// count is the one the last door run left.
 void run_maint_command() {
-  if (!load_config()) return;
-  run_daily_maintenance();
-  save_config();
+  const InUse marker = take_in_use_marker();
+  if (marker == InUse::other_node)
+    print_local("A caller is inside the door on another node; maintenance was not run.");
+  if (marker != InUse::ours) return;
+  settle_maintenance_files();
+  if (load_config()) {
+    run_daily_maintenance();
+    save_config(ConfigWriter::maintenance);
+  }
+  release_in_use_marker();
 }
 
 }  // namespace
@@ -70,8 +84,10 @@ int run_program(std::string_view command_tail) {
     env().console->clear();
     const std::string word = command_word(command_tail);
     if (word == "CONFIG") {
+      settle_maintenance_files();
       run_config_command();
     } else if (word == "RUN") {
+      settle_maintenance_files();
       run_door();
     } else if (word == "MAINT") {
       run_maint_command();

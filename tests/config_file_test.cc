@@ -63,7 +63,7 @@ TEST_F(ConfigFileTest, DefaultFileIsByteExact) {
   ASSERT_TRUE(save_config());
   ASSERT_EQ(expected_default_file().size(), 268u);
   EXPECT_EQ(cfg(), expected_default_file());
-  EXPECT_FALSE(env.files.exists(CONFIG_TEMP_FILE_NAME));
+  EXPECT_EQ(env.files.files.size(), 1u) << "a temporary file was left behind";
   EXPECT_EQ(env.console.written, "");
 }
 

@@ -32,6 +32,8 @@ class DoorRunTest : public ::testing::Test {
   void SetUp() override {
     set_default_config();
     game.drop_file_path.set(DROP);
+    // The day's maintenance is done: these runs are about the caller.
+    game.last_maintenance_date.set(env.clock.date);
     env.files.files["ZELMOR.CFG"] = encode_config();
     env.files.files["ZLMRUSER.DAT"] = "";
     env.files.files[DROP] = caller_drop_file();
@@ -132,6 +134,7 @@ TEST_F(DoorRunTest, IdlingAtTheMenuEndsTheRunAndSaves) {
 
 TEST_F(DoorRunTest, AnotherNodeInsideIsRefusedAndNothingIsTouched) {
   env.files.files["ZELMORIN.USE"] = "";
+  env.files.live_markers.insert("ZELMORIN.USE");
   const auto before = env.files.files;
   run();
   EXPECT_NE(env.line.sent.find("\x1b[33;1mSorry, program is currently in use on another node.\r\n"),

@@ -164,7 +164,7 @@ TEST_F(EventLogTest, PurgeKeepsUnseenNoticesLessThanAMonthOld) {
     log() = notice;
     log_purge();
     EXPECT_EQ(log(), c.kept ? notice : "") << c.today << " / " << c.written;
-    EXPECT_FALSE(env.files.exists(LOG_TEMP_FILE_NAME));
+    EXPECT_EQ(env.files.files.size(), 1u) << "a temporary file was left behind";
   }
 }
 
@@ -209,21 +209,21 @@ TEST_F(EventLogTest, PurgeThatFailsAnywhereLeavesTheOldLog) {
   }
 }
 
-// A file system on which only the rename fails, as when the log is held
-// open elsewhere: the old log stays and the temporary file is cleaned up.
-class RenameFails : public MemFileSystem {
+// A file system on which only the replacement fails, as when the log is
+// held open elsewhere: the old log stays and nothing else is left.
+class ReplaceFails : public MemFileSystem {
  public:
-  bool rename(const std::string&, const std::string&) override { return false; }
+  bool replace_file(const std::string&, std::string_view) override { return false; }
 };
 
-TEST_F(EventLogTest, PurgeWhoseRenameFailsKeepsTheOldLogAndRemovesTheTemporary) {
-  RenameFails files;
+TEST_F(EventLogTest, PurgeWhoseReplacementFailsKeepsTheOldLogAndLeavesNothingElse) {
+  ReplaceFails files;
   install_env(Env{&env.clock, &env.console, &env.line, &files});
   const std::string old_log = log_record(1, 1, "03-15-1996", "seen");
   files.files[LOG_FILE_NAME] = old_log;
   log_purge();
   EXPECT_EQ(files.files[LOG_FILE_NAME], old_log);
-  EXPECT_FALSE(files.exists(LOG_TEMP_FILE_NAME));
+  EXPECT_EQ(files.files.size(), 1u);
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ TEST(ConfigCommand, NeverReplacesADamagedSettingsFile) {
   EXPECT_NE(env.console.written.find("267 bytes, 268 expected"), std::string::npos);
 }
 
-TEST(MaintCommand, LoadsAndSavesTheSettingsUnchanged) {
+TEST(MaintCommand, LoadsAndSavesTheSettingsUnchangedWhenTheDayIsDone) {
   FakeEnv env;
+  game.last_maintenance_date.set(env.clock.date);
   config_value(CV_CURRENT_JACKPOT) = -1;
   game.jail_cells(3).prisoner = 7;
   const std::string bytes = encode_config();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_files.h"
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
 
@@ -257,7 +258,9 @@ TEST(DoorRun, NoMinutesLeftExpireAtTheFirstPrompt) {
 TEST(DoorRun, AnotherNodeInsideIsRefusedAndEverythingStaysAsItWas) {
   ScratchDir dir;
   harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
-  dir.write_file("ZELMORIN.USE", "");
+  PosixFileSystem other_node;  // holds the marker as a live door run does
+  ASSERT_EQ(other_node.take_marker(dir.path_of("ZELMORIN.USE")).state,
+            FileSystem::MarkerState::created);
   const auto before = files_of(dir);
   Program door(dir, harness::door_options(true));
   ASSERT_TRUE(door.wait_for_exit());

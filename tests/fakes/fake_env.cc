@@ -167,7 +167,51 @@ std::string RecordedConsole::video_row(int row) const {
 
 bool MemFileSystem::mutation_fails() {
   ++mutations;
-  return fail_at_ != 0 && mutations >= fail_at_;
+  return (fail_at_ != 0 && mutations >= fail_at_) || (crash_at_ != 0 && mutations >= crash_at_);
+}
+
+void MemFileSystem::restart() {
+  crash_at_ = 0;
+  own_markers_.clear();
+  own_locks_.clear();
+}
+
+bool MemFileSystem::write_new_file(const std::string& name, std::string_view data,
+                                   const std::string& /*like*/) {
+  if (mutation_fails() || files.count(name)) return false;
+  files[name] = std::string(data);
+  return true;
+}
+
+FileSystem::MarkerResult MemFileSystem::take_marker(const std::string& name) {
+  if (mutation_fails()) return {MarkerState::failed, "No space left on device"};
+  if (files.count(name)) {
+    if (live_markers.count(name) || own_markers_.count(name)) return {MarkerState::in_use, ""};
+    own_markers_.insert(name);
+    return {MarkerState::taken_over, ""};
+  }
+  if (marker_failure) return {MarkerState::failed, *marker_failure};
+  files[name] = "";
+  own_markers_.insert(name);
+  return {MarkerState::created, ""};
+}
+
+bool MemFileSystem::release_marker(const std::string& name) {
+  if (!own_markers_.count(name)) return false;
+  if (mutation_fails()) return false;
+  own_markers_.erase(name);
+  return files.erase(name) != 0;
+}
+
+// One process only: a lock is always free to take, and nests.
+bool MemFileSystem::lock(const std::string& name) {
+  ++own_locks_[name];
+  return true;
+}
+
+void MemFileSystem::unlock(const std::string& name) {
+  const auto held = own_locks_.find(name);
+  if (held != own_locks_.end() && --held->second == 0) own_locks_.erase(held);
 }
 
 bool MemFileSystem::exists(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,27 @@ class RecordedConsole : public LocalConsole {
 
 // Files in memory. fail_from(n) makes the n-th mutating operation from now
 // (1 = the next one) and every later one fail, as a full disk would.
+// crash_after(n) lets n more mutations through and then none at all, as if
+// the process had been killed there; restart() is the next process starting
+// on what is left: crashing stops and the dead process's locks and markers
+// are let go (the marker files stay).
+//
+// Markers and locks: a marker this process takes is held until it releases
+// it or restarts; a name in `live_markers` is a marker held by another live
+// process; a marker file that is in neither is one whose owner died.
 class MemFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+  std::set<std::string> live_markers;
+  // When set, creating a new marker fails with this reason.
+  std::optional<std::string> marker_failure;
   int mutations = 0;  // mutating operations tried so far
   void fail_from(int n) { fail_at_ = mutations + n; }
   void stop_failing() { fail_at_ = 0; }
+  void crash_after(int n) { crash_at_ = mutations + n + 1; }
+  void restart();
+  bool holds_marker(const std::string& name) const { return own_markers_.count(name) != 0; }
+  bool holds_lock(const std::string& name) const { return own_locks_.count(name) != 0; }
 
   bool exists(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
@@ -138,10 +154,19 @@ class MemFileSystem : public FileSystem {
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool write_new_file(const std::string& name, std::string_view data,
+                      const std::string& like) override;
+  MarkerResult take_marker(const std::string& name) override;
+  bool release_marker(const std::string& name) override;
+  bool lock(const std::string& name) override;
+  void unlock(const std::string& name) override;
 
  private:
   bool mutation_fails();
   int fail_at_ = 0;
+  int crash_at_ = 0;
+  std::set<std::string> own_markers_;
+  std::map<std::string, int> own_locks_;
 };
 
 // One of each fake, installed as the platform; resets the game state and the

@@ -4,13 +4,20 @@
 
 #include "data/config_file.h"
 #include "data/game_state.h"
+#include "platform/posix_clock.h"
 
 namespace harness {
 
-std::string default_config(const std::string& drop_path) {
+std::string today() {
+  PosixClock clock;
+  return clock.system_date();
+}
+
+std::string default_config(const std::string& drop_path, const std::string& maintained_on) {
   reset_game_state();
   set_default_config();
   game.drop_file_path.set(drop_path);
+  game.last_maintenance_date.set(maintained_on);
   return encode_config();
 }
 

@@ -12,8 +12,14 @@ namespace harness {
 
 inline constexpr const char* DROP_FILE = "DROP.DAT";
 
-// The 268 bytes of a default ZELMOR.CFG whose drop file is `drop_path`.
-std::string default_config(const std::string& drop_path = DROP_FILE);
+// The system date as the program sees it, mm-dd-yyyy.
+std::string today();
+
+// The 268 bytes of a default ZELMOR.CFG whose drop file is `drop_path`,
+// with the day's maintenance done on `maintained_on` (by default today, so
+// that a door run goes straight to its caller; "" makes it due).
+std::string default_config(const std::string& drop_path = DROP_FILE,
+                           const std::string& maintained_on = today());
 
 // The drop file lines of a caller: name on line 2, line 5 = 1 and port 1 on
 // line 6 when `on_line`, else line 5 = 0; `minutes` on line 7, TRUE on line
