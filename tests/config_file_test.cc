@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/config_items.h"
@@ -196,6 +199,78 @@ TEST_F(ConfigFileTest, DefaultsTouchOnlyTheSettings) {
   EXPECT_EQ(game.last_maintenance_date.trimmed(), "03-14-1996");
   EXPECT_EQ(game.jail_cells(1).prisoner, 3);
   EXPECT_EQ(game.great_orb.wins(1).minutes, 70);
+}
+
+// A sysop edits the settings while a caller is inside: each save keeps what
+// the other command owns, in either order.
+TEST_F(ConfigFileTest, EditorAndDoorRunSavesKeepEachOthersChanges) {
+  set_default_config();
+  const std::string start = encode_config();
+
+  // What the door run has in memory when it leaves.
+  reset_game_state();
+  decode_config(start);
+  config_value(CV_ACCOUNT_COUNT) = 5;
+  config_value(CV_CURRENT_JACKPOT) = 444;
+  config_value(CV_TICKETS_SOLD_TODAY) = 3;
+  game.jail_cells(1).prisoner = 4;
+  game.great_orb.wins(1).minutes = 90;
+  game.last_maintenance_date.set("03-15-1996");
+  const std::string door_memory = encode_config();
+
+  // What the editor has in memory when the sysop presses S.
+  reset_game_state();
+  decode_config(start);
+  game.drop_file_path.set("/bbs/node1/DOOR.SYS");
+  config_value(1) = 20;
+  config_value(CV_MAX_ACCOUNT_BALANCE) = 1000;
+  config_value(CV_LOTTO_MATCH_3_PAYOFF) = 99;
+  const std::string editor_memory = encode_config();
+
+  for (bool editor_first : {true, false}) {
+    cfg() = start;
+    for (bool editor_turn : {editor_first, !editor_first}) {
+      decode_config(editor_turn ? editor_memory : door_memory);
+      ASSERT_TRUE(save_config(editor_turn ? ConfigWriter::editor : ConfigWriter::door_run));
+    }
+    reset_game_state();
+    decode_config(cfg());
+    EXPECT_EQ(game.drop_file_path.trimmed(), "/bbs/node1/DOOR.SYS") << editor_first;
+    EXPECT_EQ(config_value(1), 20) << editor_first;
+    EXPECT_EQ(config_value(CV_MAX_ACCOUNT_BALANCE), 1000) << editor_first;
+    EXPECT_EQ(config_value(CV_LOTTO_MATCH_3_PAYOFF), 99) << editor_first;
+    EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 5) << editor_first;
+    EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 444) << editor_first;
+    EXPECT_EQ(config_value(CV_TICKETS_SOLD_TODAY), 3) << editor_first;
+    EXPECT_EQ(game.jail_cells(1).prisoner, 4) << editor_first;
+    EXPECT_EQ(game.great_orb.wins(1).minutes, 90) << editor_first;
+    EXPECT_EQ(game.last_maintenance_date.trimmed(), "03-15-1996") << editor_first;
+    EXPECT_FALSE(env.files.holds_lock(CONFIG_LOCK_FILE_NAME));
+  }
+}
+
+// Each writer puts in exactly its own bytes; maintenance only the day's
+// statistics and its date. A missing or damaged file gets the whole image.
+TEST_F(ConfigFileTest, EachWriterStoresOnlyWhatItOwns) {
+  const std::string on_disk = arbitrary_file();
+  decode_config(std::string(CONFIG_FILE_SIZE, '\x11'));
+  const std::string memory = encode_config();
+  struct Owned {
+    ConfigWriter writer;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // [from, to)
+  };
+  const Owned cases[] = {
+      {ConfigWriter::editor, {{0, 82}, {84, 130}}},
+      {ConfigWriter::maintenance, {{130, 142}, {144, 154}}},
+      {ConfigWriter::door_run, {{82, 84}, {130, 268}}},
+  };
+  for (const Owned& c : cases) {
+    std::string expected = on_disk;
+    for (auto [from, to] : c.ranges) expected.replace(from, to - from, memory, from, to - from);
+    EXPECT_EQ(merged_config(on_disk, c.writer), expected) << static_cast<int>(c.writer);
+    EXPECT_EQ(merged_config(std::nullopt, c.writer), memory);
+    EXPECT_EQ(merged_config(on_disk.substr(1), c.writer), memory);
+  }
 }
 
 TEST(ConfigItemTable, RowsAndMenuFromTheFixedData) {

@@ -3,8 +3,11 @@
 // existing marker, write_at on a missing file).
 #include "platform/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -148,3 +151,84 @@ TEST_F(PosixFilesTest, ReplaceFileCreatesAMissingFileAndShrinksALongOne) {
   EXPECT_EQ(files_.read_file(name), "short");
   EXPECT_FALSE(files_.replace_file(path("no/such/dir/FILE"), "x"));
 }
+
+namespace {
+
+// True when another open file description could lock the file now.
+bool lock_is_free(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDWR);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool free = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
+  const std::string name = path("ZELMORIN.USE");
+  PosixFileSystem other_node;
+  EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::created);
+  EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
+  EXPECT_EQ(files_.file_size(name), 0);
+  EXPECT_TRUE(other_node.release_marker(name));
+  EXPECT_FALSE(files_.exists(name));
+
+  // A marker whose owner died holds no lock: the next one takes it over.
+  ASSERT_TRUE(files_.write_file(name, ""));
+  EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
+  EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::in_use);
+  EXPECT_TRUE(files_.release_marker(name));
+  EXPECT_FALSE(files_.exists(name));
+}
+
+TEST_F(PosixFilesTest, ReleasingLeavesAMarkerThatIsNoLongerOursAlone) {
+  const std::string name = path("ZELMORIN.USE");
+  ASSERT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::created);
+  ASSERT_TRUE(files_.remove(name));  // the sysop deleted it
+  PosixFileSystem other_node;
+  ASSERT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::created);
+  EXPECT_FALSE(files_.release_marker(name));
+  EXPECT_TRUE(files_.exists(name));
+  EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
+}
+
+TEST_F(PosixFilesTest, AMarkerThatCannotBeCreatedSaysWhy) {
+  const FileSystem::MarkerResult result = files_.take_marker(path("missing/ZELMORIN.USE"));
+  EXPECT_EQ(result.state, FileSystem::MarkerState::failed);
+  EXPECT_EQ(result.reason, "No such file or directory");
+}
+
+TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
+  const std::string name = path("ZELMOR.LCK");
+  ASSERT_TRUE(files_.lock(name));
+  EXPECT_EQ(files_.file_size(name), 0);
+  EXPECT_FALSE(lock_is_free(name));
+  ASSERT_TRUE(files_.lock(name));
+  files_.unlock(name);
+  EXPECT_FALSE(lock_is_free(name));
+  files_.unlock(name);
+  EXPECT_TRUE(lock_is_free(name));
+}
+
+TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
+  const std::string like = path("ZLMRUSER.DAT");
+  const std::string name = path("ZLMRUSER.NEW");
+  ASSERT_TRUE(files_.write_file(like, "old"));
+  ASSERT_EQ(::chmod(like.c_str(), 0640), 0);
+  ASSERT_TRUE(files_.write_new_file(name, "new", like));
+  EXPECT_EQ(files_.read_file(name), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_FALSE(files_.write_new_file(name, "again", like));
+  EXPECT_EQ(files_.read_file(name), "new");
+
+  // Never through a symlink planted under the name.
+  const std::string planted = path("ZELMLOG.NEW");
+  ASSERT_EQ(::symlink(like.c_str(), planted.c_str()), 0);
+  EXPECT_FALSE(files_.write_new_file(planted, "through the link", like));
+  EXPECT_EQ(files_.read_file(like), "old");
+}
+
+}  // namespace
