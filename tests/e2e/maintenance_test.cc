@@ -1,0 +1,128 @@
+// Daily maintenance and the in-use marker between real processes: MAINT
+// while a caller is inside, a door run while MAINT is at work, and a marker
+// whose owner was killed, each through the real program on ptys.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <string>
+
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/event_log.h"
+#include "data/game_state.h"
+#include "platform/posix_files.h"
+#include "tests/harness/door_setup.h"
+#include "tests/harness/program.h"
+
+namespace {
+
+using harness::Program;
+using harness::ScratchDir;
+using harness::Side;
+
+constexpr double SLOW = 30;  // generous, for a busy machine
+
+// A door directory with one account, JOHN, holding 10 minutes and 3 cops;
+// the day's maintenance is due when `maintained_on` is not today.
+void prepare(const ScratchDir& dir, const std::string& maintained_on) {
+  harness::prepare_door(dir, harness::caller_lines("JOHN", true));
+  reset_game_state();
+  decode_config(harness::default_config(harness::DROP_FILE, maintained_on));
+  config_value(CV_ACCOUNT_COUNT) = 1;
+  dir.write_file("ZELMOR.CFG", encode_config());
+  UserRecord john;
+  john.name.set("JOHN");
+  john.balance = 10;
+  john.time_cops = 3;
+  dir.write_file("ZLMRUSER.DAT", encode_user_record(john));
+}
+
+UserRecord john_on_disk(const ScratchDir& dir) {
+  return decode_user_record(dir.read_file("ZLMRUSER.DAT").value_or(""));
+}
+
+std::map<std::string, std::string> files_of(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
+  return files;
+}
+
+harness::LaunchOptions maint_options() {
+  harness::LaunchOptions options;
+  options.args = {"MAINT"};
+  return options;
+}
+
+TEST(MaintenanceBetweenProcesses, MaintWhileACallerIsInsideChangesNothing) {
+  ScratchDir dir;
+  prepare(dir, "");
+  Program door(dir, harness::door_options(true));
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command", SLOW));
+  EXPECT_EQ(john_on_disk(dir).balance, 7);  // the door run's own maintenance
+  const auto inside = files_of(dir);
+
+  Program maint(dir, maint_options());
+  ASSERT_TRUE(maint.wait_for_exit(SLOW));
+  EXPECT_EQ(maint.exit_code(), 0);
+  EXPECT_TRUE(
+      maint.screen(Side::local)
+          .contains("A caller is inside the door on another node; maintenance was not run."));
+  EXPECT_EQ(files_of(dir), inside);
+
+  door.type(Side::line, "Q");
+  ASSERT_TRUE(door.wait_for_exit(SLOW));
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+  EXPECT_EQ(john_on_disk(dir).balance, 7);
+}
+
+// The test holds the settings lock, so MAINT stops inside its run with the
+// marker taken: a door run started then is refused as for another node, and
+// MAINT, let go, charges the account once.
+TEST(MaintenanceBetweenProcesses, ADoorRunWhileMaintIsAtWorkIsRefused) {
+  ScratchDir dir;
+  prepare(dir, "");
+  PosixFileSystem sysop;
+  ASSERT_TRUE(sysop.lock(dir.path_of(CONFIG_LOCK_FILE_NAME)));
+  Program maint(dir, maint_options());
+  ASSERT_TRUE(maint.wait_until([&] { return dir.exists("ZELMORIN.USE"); }, SLOW));
+  const std::string drop_file = dir.read_file(harness::DROP_FILE).value();
+
+  Program door(dir, harness::door_options(true));
+  ASSERT_TRUE(door.wait_for_exit(SLOW));
+  EXPECT_NE(door.raw(Side::line).find("Sorry, program is currently in use on another node."),
+            std::string::npos);
+  EXPECT_EQ(dir.read_file(harness::DROP_FILE), drop_file);
+
+  sysop.unlock(dir.path_of(CONFIG_LOCK_FILE_NAME));
+  ASSERT_TRUE(maint.wait_for_exit(SLOW));
+  EXPECT_EQ(john_on_disk(dir).balance, 7);
+  EXPECT_EQ(dir.read_file(LOG_FILE_NAME).value_or("").size(),
+            static_cast<std::size_t>(LOG_RECORD_SIZE));
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+TEST(MaintenanceBetweenProcesses, AMarkerWhoseOwnerWasKilledIsTakenOver) {
+  ScratchDir dir;
+  prepare(dir, harness::today());
+  {
+    Program killed(dir, harness::door_options(true));
+    ASSERT_TRUE(killed.wait_for_row(Side::line, 24, "Select Command", SLOW));
+    killed.send_signal(SIGKILL);
+    ASSERT_TRUE(killed.wait_for_exit(SLOW));
+    EXPECT_EQ(killed.exit_signal(), SIGKILL);
+  }
+  ASSERT_TRUE(dir.exists("ZELMORIN.USE"));
+
+  Program door(dir, harness::door_options(true));
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command", SLOW));
+  EXPECT_NE(door.raw(Side::local)
+                .find("ZELMORIN.USE was left behind by a run that has ended; "
+                      "taking it over."),
+            std::string::npos);
+  door.type(Side::line, "Q");
+  ASSERT_TRUE(door.wait_for_exit(SLOW));
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+}  // namespace
