@@ -142,6 +142,37 @@ TEST_F(DoorRunTest, AnotherNodeInsideIsRefusedAndNothingIsTouched) {
   EXPECT_EQ(env.files.files, before);
 }
 
+// A file system on which another node's door run ends, saving a new
+// account and its count, just before this run takes the marker.
+class AnotherNodeLeavesFirst : public MemFileSystem {
+ public:
+  MarkerResult take_marker(const std::string& name) override {
+    UserRecord mary;
+    mary.name.set("MARY");
+    mary.balance = 40;
+    files["ZLMRUSER.DAT"] = encode_user_record(mary);
+    std::string config = files["ZELMOR.CFG"];
+    config[42 + 2 * (CV_ACCOUNT_COUNT - 1)] = 1;
+    files["ZELMOR.CFG"] = config;
+    return MemFileSystem::take_marker(name);
+  }
+};
+
+TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
+  AnotherNodeLeavesFirst files;
+  files.files = env.files.files;
+  install_env(Env{&env.clock, &env.console, &env.line, &files});
+  env.line.arrive("q", 5);
+  run();
+  const std::string& accounts = files.files["ZLMRUSER.DAT"];
+  ASSERT_EQ(accounts.size(), 116u);
+  EXPECT_EQ(decode_user_record(accounts.substr(0, 58)).name.trimmed(), "MARY");
+  EXPECT_EQ(decode_user_record(accounts.substr(58)).name.trimmed(), "JOHN SMITH");
+  decode_config(files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 2);
+  EXPECT_EQ(game.drop_file_path.trimmed(), DROP);
+}
+
 struct Refusal {
   const char* name;
   const char* missing_file;  // nullptr: none missing
