@@ -5,6 +5,7 @@
 // copy of their bytes.
 #include "maintenance/daily_maintenance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -74,7 +75,7 @@ std::string charge_daily_fee(UserRecord& account, int daily_fee) {
         std::floor(std::fabs(static_cast<double>(balance) / daily_fee) + RELEASE_ROUNDING));
     // No more cops leave than the account holds, and only the fees of those
     // that really leave come back.
-    if (released > cops) released = cops;
+    released = std::min(released, std::max(cops, 0));
     balance += daily_fee * released;
     cops -= released;
     fee -= daily_fee * released;
