@@ -194,6 +194,19 @@ TEST_F(MaintenanceTest, ASecondRunTheSameDayShowsAndChangesNothing) {
   EXPECT_EQ(env.console.written, "");
 }
 
+// A count above the records the file holds (a damaged or restored file):
+// the missing records read as blank accounts and are written out whole.
+TEST_F(MaintenanceTest, AnAccountFileShorterThanTheCountGrowsToHoldIt) {
+  write_settings(1, 3);
+  write_accounts({account("A", 10, 2)});
+  files()[ACCOUNT_FILE_NAME] += std::string(20, 'x');  // a torn second record
+  run_program("MAINT");
+  ASSERT_EQ(files()[ACCOUNT_FILE_NAME].size(), 3u * 58);
+  EXPECT_EQ(account_on_disk(1).balance, 8);
+  EXPECT_EQ(account_on_disk(3).balance, 0);
+  EXPECT_EQ(notices_of(files()[LOG_FILE_NAME], 3).size(), 1u);
+}
+
 TEST_F(MaintenanceTest, ThePurgeRunsBeforeTheDaysNoticesAreWritten) {
   write_settings(1, 1);
   write_accounts({account("A", 10, 0)});
