@@ -28,6 +28,11 @@ class Clock {
   // early; callers look again at what they wait for. A fake clock advances
   // its time instead of sleeping.
   virtual void wait_for_input(double seconds) = 0;
+  // Blocks until monotonic_seconds() reaches `deadline`, a hang-up or stop
+  // signal arrived, or the caller's line hung up. Input does not end it. It
+  // may return early; callers look again at their deadline and their flags.
+  // A fake clock advances its time instead of sleeping.
+  virtual void sleep_until(double deadline) = 0;
 };
 
 // The sysop's screen and keyboard.

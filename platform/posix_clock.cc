@@ -92,3 +92,22 @@ void PosixClock::wait_for_input(double seconds) {
   }
   if (wake_fd_ >= 0 && (fds.back().revents & POLLIN)) drain(wake_fd_);
 }
+
+void PosixClock::sleep_until(double deadline) {
+  std::vector<pollfd> fds;
+  std::vector<Watched*> owners;
+  for (Watched& entry : watched_) {
+    if (entry.dead) continue;
+    // A hang-up, an error or a closed descriptor is always reported; a
+    // socket's peer closing its side is asked for with POLLRDHUP.
+    fds.push_back({entry.fd, POLLRDHUP, 0});
+    owners.push_back(&entry);
+  }
+  if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+  const int timeout = wait_timeout_ms(deadline - monotonic_seconds());
+  if (poll(fds.data(), fds.size(), timeout) <= 0) return;
+  for (size_t i = 0; i < owners.size(); ++i) {
+    if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) owners[i]->dead = true;
+  }
+  if (wake_fd_ >= 0 && (fds.back().revents & POLLIN)) drain(wake_fd_);
+}

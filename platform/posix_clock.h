@@ -21,6 +21,10 @@ class PosixClock : public Clock {
   // not watched again until it is watched anew, so a dead line cannot make
   // the wait return at once forever; the line's owner notices the hang-up.
   void wait_for_input(double seconds) override;
+  // Watches only the signal pipe for input, and the watched descriptors for
+  // a hang-up (which marks them as for wait_for_input), so keys waiting on
+  // the line or the console cannot make it return at once.
+  void sleep_until(double deadline) override;
 
   // Adds `fd` (ignored when negative) to the descriptors the wait watches.
   void watch(int fd);

@@ -16,7 +16,6 @@
 #include "maintenance/daily_maintenance.h"
 #include "platform/env.h"
 #include "platform/program_end.h"
-#include "platform/random.h"
 #include "screens/main_screen.h"
 #include "startup/drop_file.h"
 #include "startup/in_use_marker.h"
@@ -103,17 +102,8 @@ void enter_door() {
   show_title_screen();
 }
 
-// The Sandman gets a timed chance after every key that did not quit.
-void sandman_check(double& last_check) {
-  const double now = env().clock->time_of_day();
-  if (std::fabs(now - last_check) > config_value(CV_SANDMAN_PERIOD)) {
-    last_check = now;
-    if (roll(100) < config_value(CV_SANDMAN_CHANCE)) sandman_visit();
-  }
-}
-
 void main_loop() {
-  double last_sandman_check = env().clock->time_of_day();
+  double last_sandman_check = env().clock->monotonic_seconds();
   bool redraw = true;
   while (!game.run.quit_requested) {
     if (redraw) {
@@ -121,7 +111,9 @@ void main_loop() {
       draw_main_screen();
     }
     game.run.redraw_requested = false;
-    if (jail_check() == 1) exit_to_bbs();
+    bool stays_in_jail = false;
+    jail_check(stays_in_jail);
+    if (stays_in_jail) exit_to_bbs();
     show_status_line(
         ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) + " min] ", 0);
     const std::string key = get_key();

@@ -1,5 +1,4 @@
-// The menu letters and what each runs, as a table. Letters whose commands
-// are not built yet (rob) are simply not in it, so they do nothing.
+// The menu letters and what each runs, as a table.
 #include "startup/menu_commands.h"
 
 #include <cctype>
@@ -7,6 +6,7 @@
 #include "bank/deposit_withdraw.h"
 #include "bank/protection.h"
 #include "bank/transfer.h"
+#include "crime/robbery.h"
 #include "data/game_state.h"
 #include "lottery/lottery.h"
 #include "screens/great_orb.h"
@@ -27,13 +27,11 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand MENU_COMMANDS[] = {
-    {'W', withdraw_time},      {'D', deposit_time},
-    {'X', transfer_time},      {'H', hire_time_cop},
-    {'T', terminate_time_cop}, {'P', buy_booby_trap},
-    {'B', buy_lottery_ticket}, {'V', view_great_orb},
-    {'J', show_jail_roster},   {'S', show_logs},
-    {'L', show_lottery_info},  {'C', show_crime_info},
-    {'?', show_help},          {'Q', quit},
+    {'W', withdraw_time},    {'D', deposit_time},       {'X', transfer_time},
+    {'R', rob_command},      {'H', hire_time_cop},      {'T', terminate_time_cop},
+    {'P', buy_booby_trap},   {'B', buy_lottery_ticket}, {'V', view_great_orb},
+    {'J', show_jail_roster}, {'S', show_logs},          {'L', show_lottery_info},
+    {'C', show_crime_info},  {'?', show_help},          {'Q', quit},
 };
 
 }  // namespace

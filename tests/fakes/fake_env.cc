@@ -38,8 +38,25 @@ void FakeClock::wait_for_input(double seconds) {
   advance(step);
 }
 
+void FakeClock::sleep_until(double deadline) {
+  ++sleep_calls;
+  if (stop_signal_received()) return;
+  double step = std::max(0.0, deadline - monotonic);
+  for (auto& source : next_hangup_at) {
+    if (auto at = source()) step = std::min(step, std::max(0.0, *at - now));
+  }
+  total_waited += step;
+  advance(step);
+}
+
 ScriptedLine::ScriptedLine(FakeClock& clock) : clock_(clock) {
   clock_.next_input_at.push_back([this] { return next_arrival(); });
+  clock_.next_hangup_at.push_back([this] { return next_hangup(); });
+}
+
+std::optional<double> ScriptedLine::next_hangup() const {
+  if (carrier_drop_at_ && !carrier_lost_) return carrier_drop_at_;
+  return std::nullopt;
 }
 
 void ScriptedLine::arrive(const std::string& bytes, double after) {

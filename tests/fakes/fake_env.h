@@ -33,12 +33,18 @@ class FakeClock : public Clock {
   int wait_calls = 0;
   // The earliest time new input is due; set by the fake line and console.
   std::vector<std::function<std::optional<double>()>> next_input_at;
+  // The time of day the caller's line is due to hang up; set by the fake line.
+  std::vector<std::function<std::optional<double>()>> next_hangup_at;
+  int sleep_calls = 0;
 
   double time_of_day() override { return now; }
   double monotonic_seconds() override { return monotonic; }
   std::string system_date() override { return date; }
   std::string system_time() override;
   void wait_for_input(double seconds) override;
+  // Advances to the deadline, or only to the line's hang-up when that comes
+  // first; at once when a stop signal is set. Input does not end it.
+  void sleep_until(double deadline) override;
   // Moves the clock on, wrapping at midnight.
   void advance(double seconds);
 };
@@ -66,6 +72,7 @@ class ScriptedLine : public SerialPort {
   bool carrier_lost_event() override;
 
   std::optional<double> next_arrival() const;
+  std::optional<double> next_hangup() const;
 
  private:
   void take_due();
