@@ -259,6 +259,8 @@ TEST_F(DoorRunTest, TheJackpotIsRaisedToItsMinimumAndSaved) {
 }
 
 TEST_F(DoorRunTest, TheSecondPromptShowsTheMinutesLeft) {
+  config_value(CV_SANDMAN_CHANCE) = 0;  // he could take a minute
+  env.files.files["ZELMOR.CFG"] = encode_config();
   env.files.files[DROP] = caller_drop_file("45");
   env.line.arrive("l", 65);
   env.line.arrive("q", 70);
