@@ -39,10 +39,10 @@ struct Encounter {
   bool every_defender_passed() const { return next_defender > total(); }
 };
 
-// True when box 3 of the main screen shows `panel` now, so that a figure of
-// that panel is redrawn where it stands.
+// True when box 3 of the main screen shows `panel`, so that a figure of that
+// panel is redrawn where it stands.
 inline bool lower_panel_showing(PanelId panel) {
-  return game.screen.lower_panel == panel && !game.screen.panels_need_redraw;
+  return game.screen.lower_panel == panel;
 }
 
 // Menu key R: the attempt, then at once the jail check, whose verdict ends

@@ -248,7 +248,8 @@ TEST_F(SettleRobberyTest, TheDaysFiguresStopAt32767) {
   config_value(CV_COPS_KILLED_TODAY) = 32766;
   config_value(CV_TIME_STOLEN_TODAY) = 32760;
   config_value(CV_ARRESTS_TODAY) = 32767;
-  settle_robbery(fought(5, 6, OUTCOME_NONE, 3, 0));  // the theft draws at random
+  script_random_fractions({0.9999});  // 25 minutes
+  settle_robbery(fought(5, 6, OUTCOME_NONE, 3, 0));
   EXPECT_EQ(config_value(CV_TOTAL_CRIMES_TODAY), 32767);
   EXPECT_EQ(config_value(CV_COPS_KILLED_TODAY), 32767);
   EXPECT_EQ(config_value(CV_TIME_STOLEN_TODAY), 32767);
