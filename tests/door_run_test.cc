@@ -269,6 +269,57 @@ TEST_F(DoorRunTest, TheSecondPromptShowsTheMinutesLeft) {
   EXPECT_NE(env.line.sent.find("Select Command [43 min] "), std::string::npos);
 }
 
+// A caller left in jail by an earlier call meets the offer before his first
+// prompt.
+class JailedAtEntry : public DoorRunTest {
+ protected:
+  void SetUp() override {
+    DoorRunTest::SetUp();
+    UserRecord john;
+    john.name.set("JOHN SMITH");
+    john.in_jail = 1;
+    env.files.files["ZLMRUSER.DAT"] = encode_user_record(john);
+    config_value(CV_ACCOUNT_COUNT) = 1;
+    env.files.files["ZELMOR.CFG"] = encode_config();
+  }
+  UserRecord saved() { return decode_user_record(env.files.files["ZLMRUSER.DAT"]); }
+};
+
+TEST_F(JailedAtEntry, SayingNoSendsHimBackStillInJail) {
+  env.line.arrive("n", 5);
+  run();
+  EXPECT_NE(env.line.sent.find("Then, ROT!"), std::string::npos);
+  EXPECT_EQ(env.line.sent.find("Select Command"), std::string::npos);
+  EXPECT_EQ(saved().in_jail, 1);
+  EXPECT_EQ(drop_lines()[15], "0");
+}
+
+TEST_F(JailedAtEntry, PayingGoesOnToThePromptAndHandsTheFeeToTheBbs) {
+  env.line.arrive("y", 5);
+  env.line.arrive("q", 20);
+  run();
+  EXPECT_NE(env.line.sent.find("Select Command [44 min] "), std::string::npos);
+  EXPECT_EQ(saved().in_jail, 0);
+  EXPECT_EQ(saved().paroled, 1);
+  EXPECT_EQ(drop_lines()[15], "-900");
+}
+
+TEST_F(DoorRunTest, TheSandmansPeriodCountsFromTheStartOfTheLoop) {
+  config_value(CV_SANDMAN_CHANCE) = 100;  // he comes whenever he is asked
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  env.line.arrive("l", 10);  // 7 s into the loop: too soon
+  env.line.arrive("l", 20);  // 17 s: more than the 15 s period
+  env.line.arrive("q", 40);
+  run();
+  const std::string& sent = env.line.sent;
+  const std::size_t visit = sent.find("Sandman appears");
+  ASSERT_NE(visit, std::string::npos);
+  EXPECT_EQ(sent.find("Sandman appears", visit + 1), std::string::npos);
+  std::size_t second_prompt = sent.find("Select Command");
+  second_prompt = sent.find("Select Command", second_prompt + 1);
+  EXPECT_GT(visit, second_prompt);
+}
+
 // Every file operation of a door run failing from the N-th on, as a full
 // disk would: the run still ends normally, and each file the BBS or the next
 // caller relies on is whole, either as it was or as it should be.
