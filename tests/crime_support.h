@@ -3,8 +3,6 @@
 // the fight flashes on it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
