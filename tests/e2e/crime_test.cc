@@ -43,6 +43,7 @@ TEST(Crime, AnArrestedCallerPaysHisWayOutOfThisCallsTime) {
   reset_game_state();
   set_default_config();
   game.drop_file_path.set(harness::DROP_FILE);
+  game.last_maintenance_date.set(harness::today());
   config_value(CV_ACCOUNT_COUNT) = 4;
   config_value(CV_BOOBY_TRAP_TRIGGER_CHANCE) = 100;
   config_value(CV_ARREST_SUCCESS_RATE) = 100;
