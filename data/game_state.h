@@ -139,8 +139,11 @@ struct DoorRunValues {
   int32_t time_budget = 0;           // seconds the caller may stay, from start_time_of_day
   int32_t time_budget_at_entry = 0;  // handed back to the BBS as a difference
   int32_t start_time_of_day = 0;     // whole seconds since midnight at entry
-  int security_tier = 1;             // odd ConfigValues index 1..19
-  int state_to_save = 0;             // 0 until the in-use marker exists, then 2
+  // The monotonic clock at the same moment, less the fraction of the
+  // starting second: time left is measured from here.
+  double start_monotonic = 0;
+  int security_tier = 1;  // odd ConfigValues index 1..19
+  int state_to_save = 0;  // 0 until the in-use marker exists, then 2
   bool quit_requested = false;
   bool redraw_requested = false;
   bool exiting = false;  // the exit path has begun; it runs once

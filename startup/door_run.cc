@@ -60,7 +60,7 @@ void enter_door() {
   game.run.ansi_enabled = trim_right(game.drop_file_lines(LINE_ANSI)) == "TRUE";
   game.run.time_budget = to_int32(line_value(LINE_MINUTES_LEFT) * 60);
   game.run.time_budget_at_entry = game.run.time_budget;
-  game.run.start_time_of_day = static_cast<int32_t>(std::floor(env().clock->time_of_day()));
+  start_time_accounting();
 
   env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
   env().port->port_set_carrier_mode(2);

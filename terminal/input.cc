@@ -2,6 +2,8 @@
 // tight loop; here every loop blocks in the platform's wait until input may
 // have arrived or the nearest deadline that matters (time expiry, inactivity,
 // the end of a pause) has come, so an idle door costs no processor time.
+// The deadlines are on the monotonic clock: midnight and clock changes pass
+// without effect.
 #include "terminal/input.h"
 
 #include <algorithm>
@@ -20,14 +22,14 @@ namespace {
 struct WaitState {
   bool carrier_event_enabled = false;
   bool timer_on = false;
-  double timer_started = 0;  // time of day the inactivity count began
+  double timer_started = 0;  // monotonic seconds when the inactivity count began
   bool handling_stopped = false;
 };
 
 WaitState waits;
 
 double now() {
-  return env().clock->time_of_day();
+  return env().clock->monotonic_seconds();
 }
 
 bool line_active() {
@@ -48,25 +50,43 @@ std::string read_waiting_chars() {
 // Seconds until the caller's time counts as expired (seconds_left below the
 // margin), for the wait's timeout.
 double seconds_until_expiry() {
-  return game.run.time_budget - EXPIRY_MARGIN_SECONDS - elapsed_seconds(game.run.start_time_of_day);
+  return game.run.time_budget - EXPIRY_MARGIN_SECONDS - elapsed_seconds(game.run.start_monotonic);
 }
 
-// Waits as get_key does, also waking when the caller's time is up.
-void wait_in_get_key() {
+bool time_expired() {
+  return seconds_left() < EXPIRY_MARGIN_SECONDS;
+}
+
+// Waits for a key, also waking when the caller's time is up.
+void wait_for_key_or_expiry() {
   wait_for_input_or_deadline(std::max(0.0, seconds_until_expiry()) + 0.001);
 }
 
 }  // namespace
 
+void start_time_accounting() {
+  const double time_of_day = env().clock->time_of_day();
+  const double monotonic = now();
+  const double whole_second = std::floor(time_of_day);
+  game.run.start_time_of_day = static_cast<int32_t>(whole_second);
+  game.run.start_monotonic = monotonic - (time_of_day - whole_second);
+}
+
 double elapsed_seconds(double start) {
-  double t = now() - start;
-  if (t < 0) t += 86400;
-  return t;
+  return now() - start;
 }
 
 int32_t seconds_left() {
   return static_cast<int32_t>(
-      std::floor(game.run.time_budget - elapsed_seconds(game.run.start_time_of_day)));
+      std::floor(game.run.time_budget - elapsed_seconds(game.run.start_monotonic)));
+}
+
+bool is_backspace(std::string_view chunk) {
+  return chunk == "\b" || chunk == "\x7f";
+}
+
+bool wait_should_end_now() {
+  return stop_signal_received() || (line_active() && env().port->carrier_lost_event());
 }
 
 int local_key() {
@@ -129,6 +149,13 @@ void on_carrier_loss() {
   exit_to_bbs();
 }
 
+void on_time_expired(bool* timed_out) {
+  if (timed_out) *timed_out = true;
+  game.run.quit_requested = true;
+  send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
+  exit_to_bbs();
+}
+
 std::string get_key(bool* timed_out) {
   if (line_active()) enable_carrier_event();
   std::string key_text;
@@ -150,7 +177,7 @@ std::string get_key(bool* timed_out) {
         chat_ran = true;
         break;
       }
-      if (seconds_left() < EXPIRY_MARGIN_SECONDS) {
+      if (time_expired()) {
         expired = true;
         break;
       }
@@ -158,16 +185,11 @@ std::string get_key(bool* timed_out) {
       // Other extended keys and code 255 are ignored. The events are looked
       // at after the line, which is where a hang-up shows.
       handle_wait_events();
-      if (code == 0) wait_in_get_key();
+      if (code == 0) wait_for_key_or_expiry();
     }
     switch_inactivity_timer(false);
     if (chat_ran) break;
-    if (expired) {
-      if (timed_out) *timed_out = true;
-      game.run.quit_requested = true;
-      send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
-      exit_to_bbs();
-    }
+    if (expired) on_time_expired(timed_out);
     key_text = local_char ? std::string(1, static_cast<char>(local_char)) : read_waiting_chars();
     const auto first = static_cast<unsigned char>(key_text.empty() ? 0 : key_text[0]);
     if (!key_text.empty() && first >= 13 && first != 255) break;
@@ -184,17 +206,29 @@ std::string read_line(int max_length, int min_length) {
     if (line_active()) env().port->port_purge_input();
     switch_inactivity_timer(true);
     int code = 0;
+    bool expired = false;
     for (;;) {
       code = local_key();
-      if (code > 0 || port_chars_waiting()) break;
+      if (code > 0) break;
+      // A caller who types a key now and then must not stay past his time.
+      if (time_expired()) {
+        expired = true;
+        break;
+      }
+      if (port_chars_waiting()) break;
       handle_wait_events();
-      wait_for_input_or_deadline(INACTIVITY_SECONDS);
+      wait_for_key_or_expiry();
     }
     switch_inactivity_timer(false);
+    if (expired) on_time_expired(nullptr);
     std::string chunk =
         (code >= 1 && code <= 255) ? std::string(1, static_cast<char>(code)) : read_waiting_chars();
-    const bool backspace = chunk == "\b";
+    // A cursor or function key: taken in, it would fill the field, and
+    // echoed, it would move the caller's cursor.
+    if (!chunk.empty() && chunk[0] == '\x1b') chunk.clear();
+    const bool backspace = is_backspace(chunk);
     if (backspace) {
+      chunk = "\b";  // what moves the caller's cursor back
       if (text.empty()) {
         chunk.clear();
       } else {
@@ -223,12 +257,9 @@ std::string read_line(int max_length, int min_length) {
 void pause_for_key(double seconds) {
   const double started = now();
   for (;;) {
-    if (port_chars_waiting() || local_key_waiting()) return;
-    const double passed = std::fabs(now() - started);
+    if (port_chars_waiting() || local_key_waiting() || wait_should_end_now()) return;
+    const double passed = elapsed_seconds(started);
     if (passed > seconds) return;
-    // Past midnight the difference turns large and the pause ends, as the
-    // clock-watching loop it replaces did; so wake at midnight too.
-    const double to_midnight = 86400 - now();
-    env().clock->wait_for_input(std::min(seconds - passed, to_midnight) + 0.001);
+    env().clock->wait_for_input(seconds - passed + 0.001);
   }
 }

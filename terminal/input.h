@@ -3,16 +3,26 @@
 // through get_key, read_line or pause_for_key. The inactivity limit and a lost
 // carrier are acted on only inside those waits (and the sysop chat): between
 // two looks at the keyboard, never while a screen is drawn or a file written.
+//
+// Every elapsed time here is measured on the monotonic clock, so a clock
+// step or a daylight-saving switch neither takes time from the caller nor
+// gives him any; the time of day is only remembered for what is shown.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int INACTIVITY_SECONDS = 120;
 constexpr int EXPIRY_MARGIN_SECONDS = 10;
 constexpr int KEY_F1 = 315;
 
-// Seconds (with fraction) since the given time of day; once across midnight.
+// Starts the caller's time: start_time_of_day is the time of day without
+// its fraction, and the monotonic start is taken at the same moment, less
+// that fraction, so the first second counts as the time of day shows it.
+void start_time_accounting();
+
+// Seconds (with fraction) since `start`, a reading of the monotonic clock.
 double elapsed_seconds(double start);
 
 // Whole seconds the caller may still stay: floor(time_budget - elapsed).
@@ -26,10 +36,23 @@ std::string get_key(bool* timed_out = nullptr);
 
 // An edited line of at most max_length characters; Enter is taken only once
 // min_length characters are there. The Enter key is not part of the result.
+// Ends the door run as get_key does when the caller's time runs out. A
+// cursor or function key from the caller (a chunk that starts with ESC) is
+// neither taken nor echoed.
 std::string read_line(int max_length, int min_length);
 
+// True for the caller's or the sysop's Backspace key: BS (8), or DEL (127),
+// which many terminals send for it.
+bool is_backspace(std::string_view chunk);
+
 // Returns after `seconds` or as soon as a key is waiting; takes no key.
+// Ends at once, too, when wait_should_end_now().
 void pause_for_key(double seconds);
+
+// True once the carrier is lost or a hang-up or stop signal came: every
+// timed wait that does not handle these itself ends at once, so the exit
+// path that saves the caller's state comes at the next wait for a key.
+bool wait_should_end_now();
 
 // The local keyboard without waiting: 0 none, 1-255 a character, 256 + scan
 // code an extended key.
@@ -55,9 +78,11 @@ void wait_for_input_or_deadline(double limit_seconds);
 // From the first step of the exit path on, no event is handled any more.
 void stop_handling_wait_events();
 
-// The handlers: both end the door run.
+// The handlers: all end the door run. on_time_expired sets *timed_out
+// (when given) and quit_requested and says so on both screens.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
+[[noreturn]] void on_time_expired(bool* timed_out);
 
 // Forgets the state of the waits (for a new run in the same process).
 void reset_wait_state();

@@ -10,6 +10,7 @@
 
 #include "data/config_file.h"
 #include "data/game_state.h"
+#include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/prompt_lines.h"
 
@@ -31,7 +32,7 @@ class BankTest : public ::testing::Test {
   }
   // The caller has this many seconds left from now on.
   void give_caller(int seconds) {
-    game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+    start_time_accounting();
     game.run.time_budget = seconds;
   }
   std::vector<std::string> lines() const { return prompt_lines(env.console.written); }

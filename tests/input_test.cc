@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "data/game_state.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
 
@@ -16,7 +20,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     game.run.comm_port = 1;
     game.run.time_budget = 3600;
-    game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+    start_time_accounting();
   }
   FakeEnv env;
 };
@@ -32,7 +36,7 @@ void keystrokes(FakeEnv& env, const std::string& keys, double start = 0.1) {
 
 TEST_F(InputTest, SecondsLeftCountsAcrossMidnight) {
   env.clock.now = 23 * 3600 + 59 * 60 + 50;
-  game.run.start_time_of_day = static_cast<int32_t>(env.clock.now);
+  start_time_accounting();
   game.run.time_budget = 600;
   env.clock.advance(10);
   EXPECT_EQ(env.clock.now, 0);
@@ -207,10 +211,87 @@ TEST_F(InputTest, PauseLastsItsSecondsWithoutAKey) {
   EXPECT_NEAR(env.clock.now - start, 3, 0.01);
 }
 
-TEST_F(InputTest, PauseAcrossMidnightEndsAtOnce) {
+TEST_F(InputTest, APauseAcrossMidnightLastsItsSeconds) {
   env.clock.now = 86399.5;
+  const double start = env.clock.monotonic;
   pause_for_key(3);
-  EXPECT_LT(env.clock.now, 1.0);
+  EXPECT_NEAR(env.clock.monotonic - start, 3, 0.01);
 }
+
+// A daylight-saving switch or a clock set by hand, in either direction,
+// during the waits: nothing is taken from the caller or given to him.
+class ClockStep : public InputTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ClockStep, LeavesTheTimeLeftAndTheInactivityCountAlone) {
+  game.run.time_budget = 600;
+  env.clock.step_wall_clock(GetParam(), 5);
+  env.line.arrive("x", 119);  // just inside the inactivity limit
+  EXPECT_EQ(get_key(), "x");
+  EXPECT_EQ(seconds_left(), 481);
+}
+
+TEST_P(ClockStep, LeavesAPauseItsLength) {
+  const double start = env.clock.monotonic;
+  env.clock.step_wall_clock(GetParam(), 1);
+  pause_for_key(3);
+  EXPECT_NEAR(env.clock.monotonic - start, 3, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0));
+
+TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
+  game.run.time_budget = 300;
+  const double start = env.clock.monotonic;
+  for (int i = 1; i <= 4; ++i) env.line.arrive(std::to_string(i), 100.0 * i);
+  env.line.arrive("\r", 450);
+  EXPECT_THROW(read_line(4, 1), ProgramEnd);
+  EXPECT_TRUE(game.run.quit_requested);
+  EXPECT_NE(env.line.sent.find("12\r\n  Your time has expired.\r\n"), std::string::npos);
+  EXPECT_NEAR(env.clock.monotonic - start, 290, 0.01);
+}
+
+// Once the caller is gone, or the BBS hangs up, a pause must not hold up the
+// exit path that saves his state.
+TEST_F(InputTest, APauseEndsAtOnceOnALostCarrier) {
+  env.line.drop_carrier(1);
+  const double start = env.clock.monotonic;
+  pause_for_key(3);
+  EXPECT_NEAR(env.clock.monotonic - start, 1, 0.01);
+}
+
+TEST_F(InputTest, APauseEndsAtOnceAfterAStopSignal) {
+  set_stop_signal(true);
+  const double start = env.clock.monotonic;
+  pause_for_key(3);
+  EXPECT_EQ(env.clock.monotonic, start);
+  set_stop_signal(false);
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::string> chunks;  // one arrival each
+  std::string text;
+  std::string echoed;
+};
+
+class LineEditing : public InputTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(LineEditing, TakesAndEchoesOnlyWhatEditsTheLine) {
+  double at = 0.1;
+  for (const std::string& chunk : GetParam().chunks) {
+    env.line.arrive(chunk, at);
+    at += 0.1;
+  }
+  EXPECT_EQ(read_line(4, 1), GetParam().text);
+  EXPECT_EQ(env.line.sent, GetParam().echoed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditing,
+    ::testing::Values(EditCase{"Delete", {"1", "2", "\x7f", "3", "\r"}, "13", "12\b3"},
+                      EditCase{"DeleteOnEmptyLine", {"\x7f", "5", "\r"}, "5", "5"},
+                      EditCase{"UpArrow", {"1", "\x1b[A", "2", "\r"}, "12", "12"},
+                      EditCase{"FunctionKey", {"\x1bOP", "7", "\r"}, "7", "7"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -29,13 +29,25 @@ void FakeClock::wait_for_input(double seconds) {
   double step = seconds;
   for (auto& source : next_input_at) {
     if (auto at = source()) {
-      double until = *at - now;
+      double until = *at - monotonic;
       if (until < 0) until = 0;
       step = std::min(step, until);
     }
   }
+  if (wall_step_at_) step = std::min(step, std::max(0.0, *wall_step_at_ - monotonic));
   total_waited += step;
   advance(step);
+  if (wall_step_at_ && *wall_step_at_ <= monotonic) {
+    wall_step_at_.reset();
+    now += wall_step_;
+    while (now >= 86400) now -= 86400;
+    while (now < 0) now += 86400;
+  }
+}
+
+void FakeClock::step_wall_clock(double seconds, double after) {
+  wall_step_at_ = monotonic + after;
+  wall_step_ = seconds;
 }
 
 void FakeClock::sleep_until(double deadline) {
@@ -60,11 +72,11 @@ std::optional<double> ScriptedLine::next_hangup() const {
 }
 
 void ScriptedLine::arrive(const std::string& bytes, double after) {
-  pending_.push_back({clock_.now + after, bytes, {}});
+  pending_.push_back({clock_.monotonic + after, bytes, {}});
 }
 
 void ScriptedLine::drop_carrier(double after) {
-  carrier_drop_at_ = clock_.now + after;
+  carrier_drop_at_ = clock_.monotonic + after;
 }
 
 std::optional<double> ScriptedLine::next_arrival() const {
@@ -76,11 +88,11 @@ std::optional<double> ScriptedLine::next_arrival() const {
 }
 
 void ScriptedLine::take_due() {
-  while (!pending_.empty() && pending_.front().at <= clock_.now) {
+  while (!pending_.empty() && pending_.front().at <= clock_.monotonic) {
     received_ += pending_.front().bytes;
     pending_.pop_front();
   }
-  if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.now) carrier_lost_ = true;
+  if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.monotonic) carrier_lost_ = true;
 }
 
 void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) {
@@ -121,7 +133,7 @@ RecordedConsole::RecordedConsole(FakeClock& clock) : clock_(clock) {
 }
 
 void RecordedConsole::press(std::vector<int> codes, double after) {
-  pending_.push_back({clock_.now + after, {}, std::move(codes)});
+  pending_.push_back({clock_.monotonic + after, {}, std::move(codes)});
 }
 
 void RecordedConsole::type(const std::string& text, double after) {
@@ -136,7 +148,7 @@ std::optional<double> RecordedConsole::next_key_at() const {
 }
 
 void RecordedConsole::take_due() {
-  while (!pending_.empty() && pending_.front().at <= clock_.now) {
+  while (!pending_.empty() && pending_.front().at <= clock_.monotonic) {
     for (int code : pending_.front().codes) keys_.push_back(code);
     pending_.pop_front();
   }

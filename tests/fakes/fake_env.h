@@ -15,7 +15,7 @@
 
 #include "platform/env.h"
 
-// Input that becomes available at a time of day.
+// Input that becomes available at a reading of the fake monotonic clock.
 struct ScheduledInput {
   double at = 0;
   std::string bytes;  // for keys: one BIOS code per entry in `codes`
@@ -47,6 +47,14 @@ class FakeClock : public Clock {
   void sleep_until(double deadline) override;
   // Moves the clock on, wrapping at midnight.
   void advance(double seconds);
+  // `after` seconds from now (on the monotonic clock, reached by a wait),
+  // the time of day jumps by `seconds`, as a daylight-saving switch or a
+  // clock set by hand does.
+  void step_wall_clock(double seconds, double after);
+
+ private:
+  std::optional<double> wall_step_at_;
+  double wall_step_ = 0;
 };
 
 class ScriptedLine : public SerialPort {
