@@ -1,6 +1,7 @@
 // The console filter's state machine and the video-memory write sequence.
 #include "platform/console_filter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -26,6 +27,26 @@ bool digits_and_semicolons(std::string_view parameters) {
   return true;
 }
 
+// The colours and intensities the program draws with: reset, bold, the
+// eight foregrounds and backgrounds. Each parameter of an SGR must be one
+// (an empty one means reset); conceal, blink, reverse and the rest could
+// hide or garble the sysop's screen.
+bool program_colours(std::string_view parameters) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(parameters.find(';', start), parameters.size());
+    const std::string_view field = parameters.substr(start, end - start);
+    if (field.size() > 3) return false;
+    int value = 0;
+    for (char c : field) value = value * 10 + (c - '0');
+    const bool ours = value == 0 || value == 1 || (value >= 30 && value <= 37) ||
+                      (value >= 40 && value <= 47);
+    if (!ours) return false;
+    if (end == parameters.size()) return true;
+    start = end + 1;
+  }
+}
+
 // The control characters that only move the cursor.
 bool harmless_control(unsigned char byte) {
   return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t';
@@ -37,8 +58,9 @@ bool console_sequence_allowed(std::string_view parameters, char final) {
   switch (final) {
     case 'f':
     case 'H':
-    case 'm':
       return digits_and_semicolons(parameters);
+    case 'm':
+      return digits_and_semicolons(parameters) && program_colours(parameters);
     case 'J':
       return parameters == "2";
     case 'h':

@@ -5,7 +5,9 @@
 // typed into the door as if the sysop had pressed keys. The filter passes
 // only the sequences the program itself draws with:
 //   CSI row ; col f   and   CSI row ; col H     cursor position
-//   CSI params m                                 colour (SGR)
+//   CSI params m                                 colour (SGR): only the
+//                                                reset, bold and the eight
+//                                                fore- and backgrounds
 //   CSI 2 J                                      clear screen
 //   CSI ? 25 h   and   CSI ? 25 l                show and hide the cursor
 // Every other escape sequence is dropped whole: other CSI finals, ESC plus

@@ -42,7 +42,8 @@ struct WritePolicy {
   int stall_ms = -1;
   // Stop waiting when stop_signal_received() after EINTR.
   bool stop_on_signal = true;
-  // Use send(MSG_NOSIGNAL): a peer that is gone gives EPIPE, never SIGPIPE.
+  // Use send(MSG_NOSIGNAL | MSG_DONTWAIT): a peer that is gone gives EPIPE,
+  // never SIGPIPE, and a full socket waits in poll even when it blocks.
   bool socket = false;
 };
 

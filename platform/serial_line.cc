@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,6 +59,16 @@ bool is_socket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// Two descriptors of one socket, as standard input and output are when a
+// host hands the connection over as the door's standard streams.
+bool same_socket(int a, int b) {
+  if (a == b) return is_socket(a);
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISSOCK(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool is_internet_socket(int fd) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -67,8 +78,9 @@ bool is_internet_socket(int fd) {
 
 }  // namespace
 
-LinuxSerialPort::LinuxSerialPort(Lookup lookup)
-    : lookup_(lookup ? std::move(lookup) : Lookup(process_environment)) {}
+LinuxSerialPort::LinuxSerialPort(Lookup lookup, double stall_seconds)
+    : lookup_(lookup ? std::move(lookup) : Lookup(process_environment)),
+      stall_ms_(static_cast<int>(stall_seconds * 1000)) {}
 
 LinuxSerialPort::~LinuxSerialPort() {
   port_close();
@@ -136,15 +148,36 @@ bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd) {
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   owns_fd_ = false;
-  socket_ = in_fd == out_fd && is_socket(in_fd);
+  socket_ = same_socket(in_fd, out_fd);
   telnet_ = socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd);
+  if (telnet_) {
+    const int on = 1;
+    setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
   if (isatty(in_fd)) in_mode_.emplace(in_fd);
   if (out_fd != in_fd && isatty(out_fd) && !same_terminal(in_fd, out_fd)) out_mode_.emplace(out_fd);
+  if (!socket_) open_private_output();
   return true;
 }
 
+void LinuxSerialPort::open_private_output() {
+  const int flags = fcntl(out_fd_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
+  // O_NONBLOCK on the BBS's descriptor would change it for the BBS too (the
+  // flag belongs to the open file, which both share); a new open of the same
+  // terminal or pipe has flags of its own. Where that fails, sends block as
+  // the descriptor does.
+  const std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
+  private_out_fd_ = retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+}
+
 void LinuxSerialPort::lose_carrier() {
+  if (carrier_lost_) return;
   carrier_lost_ = true;
+  // A closed connection stays readable (end of file) for ever: a wait that
+  // still watched it would never sleep.
+  if (in_fd_ >= 0 && closed_) closed_(in_fd_);
 }
 
 bool LinuxSerialPort::carrier_present() {
@@ -198,8 +231,11 @@ void LinuxSerialPort::write_line(std::string_view bytes) {
     lose_carrier();
     return;
   }
-  const WriteOutcome outcome = write_all(out_fd_, bytes, {.socket = socket_});
-  if (outcome == WriteOutcome::hung_up || outcome == WriteOutcome::interrupted) lose_carrier();
+  const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  const WriteOutcome outcome = write_all(fd, bytes, {.stall_ms = stall_ms_, .socket = socket_});
+  // A caller whose terminal takes nothing any more is as gone as one who
+  // hung up, and must not hold the door (and the in-use marker) for ever.
+  if (outcome != WriteOutcome::done) lose_carrier();
 }
 
 void LinuxSerialPort::port_send_text(std::string_view text) {
@@ -230,8 +266,9 @@ void LinuxSerialPort::port_close() {
   in_mode_.reset();
   if (in_fd_ >= 0 && closed_) closed_(in_fd_);
   if (owns_fd_) close(in_fd_);
+  if (private_out_fd_ >= 0) close(private_out_fd_);
   active_ = false;
-  in_fd_ = out_fd_ = -1;
+  in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
   received_.clear();
   read_position_ = 0;

@@ -7,9 +7,14 @@
 //   stdio            the caller is on standard input and output
 //   fd:<n>           a descriptor the BBS left open, a socket or a tty;
 //   fd:<in>,<out>    or two, for a pair of pipes
-// A TCP socket speaks telnet. The carrier is the DCD line where the device
-// has modem lines and honours them (CLOCAL clear); on every kind of line a
-// hang-up (end of file, EIO, POLLHUP) counts as a lost carrier too.
+// A TCP socket speaks telnet (also as stdio, when standard input and output
+// are that one socket), with Nagle's algorithm off so a screen written in
+// pieces is not held back. The carrier is the DCD line where the device has
+// modem lines and honours them (CLOCAL clear); on every kind of line a
+// hang-up (end of file, a TCP client's clean close among them, EIO, POLLHUP)
+// counts as a lost carrier too, and so does a line that has taken no byte
+// of a send for LINE_STALL_SECONDS (a frozen client, a TCP peer with a zero
+// window): nothing more is sent to it.
 //
 // A line that cannot be opened (no such device, a bad descriptor, a port
 // number below 0) is a carrier lost at once: the door then saves the
@@ -26,15 +31,20 @@
 #include "platform/telnet_filter.h"
 #include "platform/terminal_mode.h"
 
+// A send to a line that has taken no byte for this long gives the caller up.
+constexpr double LINE_STALL_SECONDS = 60;
+
 class LinuxSerialPort : public SerialPort {
  public:
   // Looks up an environment variable; the real one reads the process's.
   using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
   // Told the line's input descriptor when the port opens a line, and again
-  // with it when the port closes.
+  // with it when the port closes or the carrier is lost (there is nothing
+  // more to wait for on it then).
   using LineListener = std::function<void(int input_fd)>;
 
-  explicit LinuxSerialPort(Lookup lookup = nullptr);
+  // `stall_seconds` is LINE_STALL_SECONDS but for tests of a stalled line.
+  explicit LinuxSerialPort(Lookup lookup = nullptr, double stall_seconds = LINE_STALL_SECONDS);
   ~LinuxSerialPort() override;
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
@@ -63,6 +73,9 @@ class LinuxSerialPort : public SerialPort {
   bool open_line(const std::string& name);
   bool open_device(const std::string& path);
   bool adopt_descriptors(int in_fd, int out_fd);
+  // A descriptor of our own for sending when `out_fd_` blocks, so a send
+  // can wait with a time limit without changing the BBS's descriptor.
+  void open_private_output();
   void lose_carrier();
   bool carrier_present();
   // Moves what the line has ready into `received_` (through telnet when it
@@ -72,6 +85,7 @@ class LinuxSerialPort : public SerialPort {
   void write_line(std::string_view bytes);
 
   Lookup lookup_;
+  int stall_ms_;
   LineListener opened_;
   LineListener closed_;
   bool active_ = false;
@@ -79,7 +93,8 @@ class LinuxSerialPort : public SerialPort {
   int carrier_mode_ = 0;
   int in_fd_ = -1;
   int out_fd_ = -1;
-  bool owns_fd_ = false;    // we opened it, so we close it
+  int private_out_fd_ = -1;  // ours, in place of out_fd_ for sending
+  bool owns_fd_ = false;     // we opened it, so we close it
   bool watch_dcd_ = false;  // the device has modem lines it honours
   bool socket_ = false;
   bool telnet_ = false;

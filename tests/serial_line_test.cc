@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -395,5 +396,97 @@ TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
   ASSERT_NE(done, 0) << "the send still blocks 5 s after the stop signal";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+}  // namespace
+
+namespace {
+
+// A host that hands the TCP connection over as standard input and output
+// gives the door two descriptors of one socket: still telnet, and no Nagle
+// delay on what the door sends.
+TEST(SerialLine, TwoDescriptorsOfOneTcpSocketSpeakTelnet) {
+  Loopback tcp;
+  const int second = dup(tcp.door);
+  const std::string line = "fd:" + std::to_string(tcp.door) + "," + std::to_string(second);
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", line}}));
+  open_port(port, 1);
+  EXPECT_TRUE(port.telnet());
+  const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
+  EXPECT_EQ(read_bytes(tcp.client, offer.size()), offer);
+  int no_delay = 0;
+  socklen_t length = sizeof no_delay;
+  ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
+  EXPECT_NE(no_delay, 0);
+  port.port_close();
+  close(second);
+}
+
+// A client's clean close reads as end of file for ever after; the wait must
+// be told to stop watching the line, or it wakes at once, again and again.
+TEST(SerialLine, ACleanCloseIsALostCarrierAndTheLineIsNoLongerWatched) {
+  Loopback tcp;
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
+  int closed = -1;
+  port.set_listeners([](int) {}, [&](int fd) { closed = fd; });
+  open_port(port, 1);
+  shutdown(tcp.client, SHUT_WR);
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+  EXPECT_EQ(closed, tcp.door);
+  EXPECT_EQ(port.fd(), -1);
+}
+
+enum class StalledLine { socket, pipe };
+
+// A caller whose terminal takes nothing: the send gives him up once no byte
+// went out for the stall time, and the exit path's sends do not wait again.
+// Both lines are left blocking, as the BBS hands them over. Run in a child,
+// so a send that blocks for good fails the test instead of hanging it.
+class StalledSend : public ::testing::TestWithParam<StalledLine> {};
+
+TEST_P(StalledSend, IsALostCarrierAfterTheStallTime) {
+  int ends[2];
+  if (GetParam() == StalledLine::socket) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  } else {
+    ASSERT_EQ(pipe(ends), 0);
+  }
+  const int door_end = GetParam() == StalledLine::socket ? ends[0] : ends[1];
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string name = "fd:" + std::to_string(door_end);
+    if (GetParam() == StalledLine::pipe) {
+      // The door end of a pipe only writes; the keys come from a pipe that
+      // stays open and silent.
+      int keys[2];
+      if (pipe(keys) != 0) _exit(2);
+      name = "fd:" + std::to_string(keys[0]) + "," + std::to_string(door_end);
+    }
+    LinuxSerialPort port(environment({{"ZELMOR_COM1", name}}), 0.2);
+    port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
+    port.port_set_carrier_mode(2);
+    port.port_send_text(std::string(1 << 20, 'x'));
+    const bool lost = port.carrier_lost_event() && port.fd() == -1;
+    port.port_send_text(std::string(1 << 20, 'y'));  // the exit path's next send
+    _exit(lost ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    usleep(50 * 1000);
+    done = waitpid(child, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_NE(done, 0) << "the send still blocks 10 s after the line stopped taking bytes";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StalledSend,
+                         ::testing::Values(StalledLine::socket, StalledLine::pipe));
 
 }  // namespace
