@@ -39,8 +39,8 @@ bool program_colours(std::string_view parameters) {
     if (field.size() > 3) return false;
     int value = 0;
     for (char c : field) value = value * 10 + (c - '0');
-    const bool ours = value == 0 || value == 1 || (value >= 30 && value <= 37) ||
-                      (value >= 40 && value <= 47);
+    const bool ours =
+        value == 0 || value == 1 || (value >= 30 && value <= 37) || (value >= 40 && value <= 47);
     if (!ours) return false;
     if (end == parameters.size()) return true;
     start = end + 1;

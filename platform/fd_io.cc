@@ -52,9 +52,9 @@ WriteOutcome write_all(int fd, std::string_view bytes, const WritePolicy& policy
   while (!bytes.empty()) {
     // MSG_DONTWAIT: a socket the BBS left blocking still waits in poll
     // below, where the stall limit holds.
-    const ssize_t written =
-        policy.socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                      : write(fd, bytes.data(), bytes.size());
+    const ssize_t written = policy.socket
+                                ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                                : write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
       // A signal cuts a blocking write short rather than failing it; a stop

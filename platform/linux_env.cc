@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "platform/signals.h"
 
 bool is_controlling_terminal(int fd) {
@@ -14,7 +16,21 @@ bool is_controlling_terminal(int fd) {
   return session >= 0 && session == getsid(0);
 }
 
-LinuxPlatform::LinuxPlatform() {
+bool some_line_is_stdio() {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    constexpr std::string_view PREFIX = "ZELMOR_COM";
+    const size_t equals = text.find('=');
+    if (!text.starts_with(PREFIX) || equals == std::string_view::npos) continue;
+    const std::string_view number = text.substr(PREFIX.size(), equals - PREFIX.size());
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    if (text.substr(equals + 1) == "stdio") return true;
+  }
+  return false;
+}
+
+LinuxPlatform::LinuxPlatform(bool door_run) {
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_fd_ = wake[0];
@@ -26,6 +42,10 @@ LinuxPlatform::LinuxPlatform() {
   if (tty_) {
     tty_fd_ = tty_->fd();
     clock_.watch(tty_fd_);
+    if (door_run &&
+        (is_controlling_terminal(STDIN_FILENO) || is_controlling_terminal(STDOUT_FILENO)) &&
+        some_line_is_stdio())
+      tty_->hold();
   }
   port_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
 }
@@ -47,6 +67,7 @@ Env LinuxPlatform::env_of() {
 }
 
 void LinuxPlatform::line_opened(int fd) {
+  if (tty_) tty_->release(!is_controlling_terminal(fd));
   if (tty_ && is_controlling_terminal(fd)) {
     // The caller is on the sysop's terminal: the door's output already
     // reaches it through the line, and its keys belong to the line.

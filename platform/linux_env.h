@@ -5,6 +5,13 @@
 // on the caller's pty). That can only be known when the door opens the
 // port, after it has read the drop file, so the console is muted then.
 //
+// A door run whose caller may be on standard input and output (some
+// ZELMOR_COM<N> is "stdio") while they are the controlling terminal keeps
+// the console's output back until the line is open: until then the
+// terminal may be the caller's, and local-only text (the start-up clear, a
+// missing file) must not reach him. If no line opens before the end, the
+// held text is dropped.
+//
 // Constructing the platform also installs the signal handlers, with the
 // pipe that wakes the clock's wait.
 #pragma once
@@ -19,7 +26,9 @@
 
 class LinuxPlatform {
  public:
-  LinuxPlatform();
+  // `door_run`: the program runs a door run (RUN), whose caller's line may
+  // be the controlling terminal.
+  explicit LinuxPlatform(bool door_run = false);
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -44,3 +53,6 @@ class LinuxPlatform {
 
 // True when `fd` is the controlling terminal of this process's session.
 bool is_controlling_terminal(int fd);
+
+// True when some ZELMOR_COM<N> in the environment is "stdio".
+bool some_line_is_stdio();

@@ -74,6 +74,36 @@ bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offse
   return file.close() && written;
 }
 
+// For writes into files of records: a write cut short (a full disk, a
+// file-size limit) is undone, the bytes it overwrote put back and the file
+// cut back to its old length, so no torn record stays behind. Putting back
+// needs no new space. `offset` negative appends.
+bool write_record_synced_and_close(OpenFile& file, std::string_view data, int64_t offset) {
+  struct stat info {};
+  if (fstat(file.fd(), &info) != 0) return false;
+  const int64_t old_size = info.st_size;
+  const int64_t at = offset < 0 ? old_size : offset;
+  std::string overwritten;
+  if (at < old_size) {
+    overwritten.resize(static_cast<size_t>(std::min<int64_t>(old_size - at, data.size())));
+    size_t filled = 0;
+    while (filled < overwritten.size()) {
+      const ssize_t got = retry_on_eintr([&] {
+        return ::pread(file.fd(), overwritten.data() + filled, overwritten.size() - filled,
+                       at + static_cast<int64_t>(filled));
+      });
+      if (got <= 0) return false;  // unreadable: write nothing we could not undo
+      filled += static_cast<size_t>(got);
+    }
+  }
+  if (write_fully(file.fd(), data, offset) && sync(file.fd())) return file.close();
+  write_fully(file.fd(), overwritten, at);
+  retry_on_eintr([&] { return ::ftruncate(file.fd(), old_size); });
+  sync(file.fd());
+  file.close();
+  return false;
+}
+
 std::string directory_of(const std::string& name) {
   const size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -200,13 +230,13 @@ std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int
 
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
-  OpenFile file(name, O_WRONLY);
-  return file.ok() && write_synced_and_close(file, data, offset);
+  OpenFile file(name, O_RDWR);
+  return file.ok() && write_record_synced_and_close(file, data, offset);
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
-  OpenFile file(name, O_WRONLY | O_CREAT | O_APPEND);
-  return file.ok() && write_synced_and_close(file, data, -1);
+  OpenFile file(name, O_RDWR | O_CREAT | O_APPEND);
+  return file.ok() && write_record_synced_and_close(file, data, -1);
 }
 
 bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {

@@ -19,7 +19,9 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> read_file(const std::string& name) override;
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                      int64_t size) override;
-  // Synced to disk before it reports success.
+  // Synced to disk before it reports success. A write that fails part-way
+  // (a full disk, a file-size limit) is undone: the file keeps its old
+  // length and bytes, so no torn record is left.
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
   bool write_file(const std::string& name, std::string_view data) override;

@@ -94,18 +94,18 @@ void LinuxSerialPort::set_listeners(LineListener opened, LineListener closed) {
 void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   port_close();
   carrier_lost_ = false;
-  if (port == 0) return;  // a local run: the facility stays inactive
-  active_ = true;
-  telnet_filter_ = TelnetFilter{};
-  if (port < 0) {
-    lose_carrier();
+  if (port == 0) {  // a local run: the facility stays inactive
+    if (opened_) opened_(-1);
     return;
   }
+  active_ = true;
+  telnet_filter_ = TelnetFilter{};
   const std::string variable = "ZELMOR_COM" + std::to_string(port);
-  std::string name = lookup_(variable).value_or("");
+  std::string name = port < 0 ? "" : lookup_(variable).value_or("");
   if (name.empty()) name = "/dev/ttyS" + std::to_string(port - 1);
-  if (!open_line(name)) {
+  if (port < 0 || !open_line(name)) {
     lose_carrier();
+    if (opened_) opened_(-1);
     return;
   }
   if (opened_) opened_(in_fd_);

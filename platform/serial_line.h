@@ -38,9 +38,10 @@ class LinuxSerialPort : public SerialPort {
  public:
   // Looks up an environment variable; the real one reads the process's.
   using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
-  // Told the line's input descriptor when the port opens a line, and again
-  // with it when the port closes or the carrier is lost (there is nothing
-  // more to wait for on it then).
+  // Told the line's input descriptor when the port opens a line (-1 when
+  // port_open leaves no line open: port 0, or a line that cannot be
+  // opened), and again with it when the port closes or the carrier is lost
+  // (there is nothing more to wait for on it then).
   using LineListener = std::function<void(int input_fd)>;
 
   // `stall_seconds` is LINE_STALL_SECONDS but for tests of a stalled line.
@@ -95,7 +96,7 @@ class LinuxSerialPort : public SerialPort {
   int out_fd_ = -1;
   int private_out_fd_ = -1;  // ours, in place of out_fd_ for sending
   bool owns_fd_ = false;     // we opened it, so we close it
-  bool watch_dcd_ = false;  // the device has modem lines it honours
+  bool watch_dcd_ = false;   // the device has modem lines it honours
   bool socket_ = false;
   bool telnet_ = false;
   std::optional<RawTerminalMode> in_mode_;

@@ -1,8 +1,9 @@
 // The signal handlers. Stop signals only set a flag and write one byte to
 // the wake pipe, so the wait in poll(2) returns and the door's own loop
 // leaves through its exit path. Fatal signals put the terminals back and
-// then die as they would have. Everything called in a handler is
-// async-signal-safe.
+// then die as they would have. A file-size limit (SIGXFSZ) is ignored: the
+// write that passes it fails, and the file code treats that as any failed
+// write. Everything called in a handler is async-signal-safe.
 #include "platform/signals.h"
 
 #include <unistd.h>
@@ -51,9 +52,13 @@ void install_signal_handlers(int wake_fd) {
   // caller can look at the flag.
   for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT})
     install(signal_number, on_stop_signal, 0);
-  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  // Every other signal whose default ends the process.
+  for (int signal_number :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGALRM, SIGVTALRM,
+        SIGPROF, SIGUSR1, SIGUSR2, SIGIO, SIGPWR, SIGSTKFLT})
     install(signal_number, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
   install(SIGPIPE, SIG_IGN, 0);
+  install(SIGXFSZ, SIG_IGN, 0);
 }
 
 bool stop_signal_received() {

@@ -3,8 +3,8 @@
 // lost carrier, so the caller's state is saved on the way out.
 #pragma once
 
-// Installs the handlers and ignores SIGPIPE. `wake_fd` is the write end of a
-// pipe the wait polls, or -1.
+// Installs the handlers and ignores SIGPIPE and SIGXFSZ. `wake_fd` is the
+// write end of a pipe the wait polls, or -1.
 void install_signal_handlers(int wake_fd);
 bool stop_signal_received();
 // For tests: act as if the BBS had sent SIGHUP, or forget that it did.

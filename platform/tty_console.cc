@@ -60,6 +60,10 @@ TtyConsole::~TtyConsole() {
 
 void TtyConsole::write_raw(std::string_view bytes) {
   if (muted_ || hung_up_ || bytes.empty()) return;
+  if (held_) {
+    held_bytes_.append(bytes);
+    return;
+  }
   // A terminal that stalled once (the sysop's window frozen, a stop signal
   // arrived meanwhile) gets only what it takes at once until a write goes
   // through whole again, so later writes do not each wait out the stall
@@ -130,6 +134,24 @@ bool TtyConsole::key_waiting() {
 void TtyConsole::mute() {
   muted_ = true;
   pending_.clear();
+  held_ = false;
+  held_bytes_.clear();
+}
+
+void TtyConsole::hold() {
+  held_ = true;
+}
+
+void TtyConsole::release(bool show) {
+  if (!held_) return;
+  if (!show) {
+    mute();
+    return;
+  }
+  held_ = false;
+  std::string bytes;
+  bytes.swap(held_bytes_);
+  write_raw(bytes);
 }
 
 int TtyConsole::fd() const {

@@ -42,6 +42,11 @@ class TtyConsole : public LocalConsole {
   // From now on the console shows nothing and has no keys: the terminal has
   // turned out to be the caller's line, which the serial port now owns.
   void mute();
+  // Keeps everything meant for the terminal back until release: it may be
+  // the caller's line, which is known only once the door opens the line.
+  void hold();
+  // Writes what was held (`show`), or mutes the console and drops it.
+  void release(bool show);
   // The descriptor to wait on for keys, or -1 once muted or hung up.
   int fd() const;
 
@@ -62,6 +67,8 @@ class TtyConsole : public LocalConsole {
   bool muted_ = false;
   bool hung_up_ = false;
   bool stalled_ = false;  // the last write made no progress in time
+  bool held_ = false;
+  std::string held_bytes_;
   RawTerminalMode raw_mode_;
   ConsoleFilter filter_;
   std::string pending_;

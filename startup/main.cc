@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (i > 1) command_tail += ' ';
     command_tail += argv[i];
   }
-  LinuxPlatform platform;
+  LinuxPlatform platform(command_word(command_tail) == "RUN");
   install_env(platform.env_of());
   return run_program(command_tail);
 }

@@ -5,8 +5,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,5 +233,49 @@ TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
   EXPECT_FALSE(files_.write_new_file(planted, "through the link", like));
   EXPECT_EQ(files_.read_file(like), "old");
 }
+
+struct CutShortCase {
+  const char* name;
+  bool append;
+  int64_t offset;  // for write_at
+  int64_t limit;   // the file-size limit, in bytes
+};
+
+// A write that a file-size limit cuts short (as a full disk would) fails and
+// leaves the file exactly as it was: no torn record at the end, no record
+// half overwritten. The limit is set in a child, which reports back through
+// its exit status, so the test process keeps writing freely.
+class CutShortWrite : public PosixFilesTest, public testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
+  const std::string name = path("ZLMRUSER.DAT");
+  const std::string old_content(58, 'A');
+  ASSERT_TRUE(files_.write_file(name, old_content));
+  const std::string record(58, 'B');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // as the door's handlers set it
+    const rlimit limit{static_cast<rlim_t>(GetParam().limit),
+                       static_cast<rlim_t>(GetParam().limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    PosixFileSystem files;
+    const bool written = GetParam().append ? files.append(name, record)
+                                           : files.write_at(name, GetParam().offset, record);
+    _exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(files_.read_file(name), old_content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CutShortWrite,
+                         testing::Values(CutShortCase{"AppendPastTheLimit", true, 0, 96},
+                                         CutShortCase{"WriteAtTheEndPastTheLimit", false, 58, 96},
+                                         CutShortCase{"OverwriteThatGrowsPastTheLimit", false, 30,
+                                                      70}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -135,6 +135,8 @@ void Program::start(const ScratchDir& dir) {
         return line_.slave >= 0 ? line_.slave : null_fd;
       case Stdio::null:
         return null_fd;
+      case Stdio::given:
+        return options_.given_fd >= 0 ? options_.given_fd : null_fd;
       case Stdio::console:
         break;
     }
@@ -159,6 +161,11 @@ void Program::start(const ScratchDir& dir) {
     }
     setsid();
     if (ioctl(local_.slave, TIOCSCTTY, 0) != 0) child_fail(report[1], 1);
+    if (options_.file_size_limit >= 0) {
+      const auto bytes = static_cast<rlim_t>(options_.file_size_limit);
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (int stream = 0; stream < 3; ++stream) {
       if (dup2(sources[stream], stream) < 0) child_fail(report[1], 2);
     }
@@ -203,7 +210,7 @@ void Program::reap(bool block) {
   int status = 0;
   pid_t result;
   do {
-    result = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    result = wait4(pid_, &status, block ? 0 : WNOHANG, &usage_);
   } while (result < 0 && errno == EINTR);
   if (result == pid_) {
     exited_ = true;
@@ -338,6 +345,19 @@ int Program::exit_code() const {
 
 int Program::exit_signal() const {
   return exited_ && WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
+}
+
+double Program::cpu_seconds() const {
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+}
+
+termios Program::local_terminal_settings() const {
+  termios settings{};
+  tcgetattr(local_.slave, &settings);
+  return settings;
 }
 
 void Program::send_signal(int signal_number) {

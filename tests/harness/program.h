@@ -37,7 +37,9 @@
 // the test is killed.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -54,8 +56,9 @@ namespace harness {
 
 enum class Side { local, line };
 
-// Where a standard stream of the program points.
-enum class Stdio { console, line, null };
+// Where a standard stream of the program points; `given` is
+// LaunchOptions::given_fd, a descriptor of the test's (a socket, say).
+enum class Stdio { console, line, null, given };
 
 inline constexpr double DEFAULT_TIMEOUT = 10.0;
 
@@ -74,6 +77,9 @@ struct LaunchOptions {
   Stdio stdin_to = Stdio::console;
   Stdio stdout_to = Stdio::console;
   Stdio stderr_to = Stdio::console;
+  int given_fd = -1;
+  // RLIMIT_FSIZE for the program in bytes, or -1 to leave it as it is.
+  long long file_size_limit = -1;
 };
 
 class Program {
@@ -111,6 +117,10 @@ class Program {
   int exit_code() const;
   // The signal that ended the program, or 0.
   int exit_signal() const;
+  // The processor time (user and system) the program used, once it exited.
+  double cpu_seconds() const;
+  // The settings of the local terminal as the program left them.
+  termios local_terminal_settings() const;
   void send_signal(int signal_number);
   // Drops the caller's line: closes the line's master (and the harness's
   // hold on the slave), so the program sees a hang-up.
@@ -143,6 +153,7 @@ class Program {
   int pidfd_ = -1;
   bool exited_ = false;
   int wait_status_ = 0;
+  rusage usage_{};
 };
 
 // `bytes` with controls and non-ASCII bytes escaped (\r, \n, \e, \xHH).

@@ -1,0 +1,183 @@
+// The real program on callers' lines that a host hands over in ways a modem
+// never did: a TCP connection as standard input and output, a client that
+// closes its connection in the middle of a pause, and standard streams that
+// are the caller's own terminal before the door has opened the line. The
+// test plays the telnet client itself on a loopback connection.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/harness/door_setup.h"
+#include "tests/harness/program.h"
+
+namespace {
+
+using harness::Program;
+using harness::ScratchDir;
+using harness::Side;
+
+// A loopback TCP connection: `door` is handed to the program, `client` is
+// the caller's. Close-on-exec, so the program holds no copy of the client's
+// end and sees the client's close.
+struct Connection {
+  Connection() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(door, 0);
+    close(listener);
+  }
+  ~Connection() {
+    close_client();
+    if (door >= 0) close(door);
+  }
+  void close_client() {
+    if (client >= 0) close(client);
+    client = -1;
+  }
+  void send(const std::string& bytes) const {
+    ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads what the door sends until `text` has arrived, keeping the
+  // program's local side drained meanwhile.
+  bool receive_until(Program& program, const std::string& text, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (received.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      program.running();
+      pollfd ready{client, POLLIN, 0};
+      if (poll(&ready, 1, 25) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(client, chunk, sizeof chunk);
+      if (n <= 0) return received.find(text) != std::string::npos;
+      received.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  int client = -1;
+  int door = -1;
+  std::string received;
+};
+
+const std::string WILL_ECHO = "\xff\xfb\x01";
+const std::string WILL_SGA = "\xff\xfb\x03";
+const std::string DO_ECHO = "\xff\xfd\x01";
+const std::string DO_SGA = "\xff\xfd\x03";
+
+// The caller's TCP connection as the program's standard input and output.
+harness::LaunchOptions on_the_connection(const Connection& tcp) {
+  auto options = harness::door_options(false);
+  options.env.push_back({"ZELMOR_COM1", "stdio"});
+  options.stdin_to = harness::Stdio::given;
+  options.stdout_to = harness::Stdio::given;
+  options.given_fd = tcp.door;
+  return options;
+}
+
+TEST(CallersLine, StdioOnATcpSocketSpeaksTelnet) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  Connection tcp;
+  Program door(dir, on_the_connection(tcp));
+  ASSERT_TRUE(tcp.receive_until(door, WILL_ECHO + WILL_SGA));
+  tcp.send(DO_ECHO + DO_SGA);
+  ASSERT_TRUE(tcp.receive_until(door, "Select Command [59 min]"));
+  int no_delay = 0;
+  socklen_t length = sizeof no_delay;
+  ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
+  EXPECT_NE(no_delay, 0) << "a screen written in pieces waits for Nagle's algorithm";
+  // A telnet client in character mode sends CR NUL for Enter.
+  tcp.send(std::string("Q\r\0", 3));
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_TRUE(tcp.receive_until(door, "  Exiting To BBS..."));
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+// The client closes cleanly (a FIN) while the title is shown: the door must
+// save and end at once, without spinning through the rest of the 3-second
+// pause.
+TEST(CallersLine, AClientThatClosesDuringAPauseEndsTheRunAtOnce) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  Connection tcp;
+  Program door(dir, on_the_connection(tcp));
+  ASSERT_TRUE(tcp.receive_until(door, "ZELLMOOR v0.9"));
+  const auto closed_at = std::chrono::steady_clock::now();
+  tcp.close_client();
+  ASSERT_TRUE(door.wait_for_exit());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - closed_at;
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_LT(took.count(), 2.0) << "the door sat out the title pause";
+  EXPECT_LT(door.cpu_seconds(), 0.5) << "the door spun while the line was closed";
+  EXPECT_NE(door.raw(Side::local).find("Loss of Carrier has been detected. -Shutting Down."),
+            std::string::npos);
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+  EXPECT_EQ(dir.read_file("ZLMRUSER.DAT").value_or("").size(), 58u);
+}
+
+// A host that runs the door on the caller's own terminal: standard input
+// and output are the controlling terminal, and the caller's line is stdio.
+// What the door shows only locally before it opens the line must not reach
+// him.
+struct LocalOnly {
+  const char* name;
+  const char* remove;  // the file whose absence the door reports locally
+  const char* message;
+};
+
+class LocalOnlyText : public ::testing::TestWithParam<LocalOnly> {};
+
+TEST_P(LocalOnlyText, NeverReachesACallerOnStandardInputAndOutput) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  std::remove(dir.path_of(GetParam().remove).c_str());
+  auto options = harness::door_options(false);
+  options.env.push_back({"ZELMOR_COM1", "stdio"});
+  Program door(dir, options);
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_EQ(door.raw(Side::local).find(GetParam().message), std::string::npos);
+  EXPECT_EQ(door.raw(Side::local).find("\x1b[2J"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingFiles, LocalOnlyText,
+    ::testing::Values(LocalOnly{"NoSettings", "ZELMOR.CFG", "ZELMOR.CFG file not found"},
+                      LocalOnly{"NoDropFile", "DROP.DAT", "file not found. Terminating program."}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(CallersLine, ACallerOnTheControllingTerminalGetsOnlyTheDoorsOwnOutput) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  auto options = harness::door_options(false);
+  options.env.push_back({"ZELMOR_COM1", "stdio"});
+  Program door(dir, options);
+  ASSERT_TRUE(door.wait_for_row(Side::local, 24, "Select Command [59 min]"));
+  // The sysop console's start-up clear (it resets the colour first) stayed
+  // local; the caller sees the door's own clear only.
+  EXPECT_EQ(door.raw(Side::local).find("\x1b[0m\x1b[2J"), std::string::npos);
+  door.type(Side::local, "Q");
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
+}  // namespace
