@@ -480,10 +480,19 @@ TEST_P(StalledSend, IsALostCarrierAfterTheStallTime) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
+  // What the line holds is the first send's; the exit path sent nothing.
+  const int caller_end = door_end == ends[0] ? ends[1] : ends[0];
+  fcntl(caller_end, F_SETFL, O_NONBLOCK);
+  std::string arrived;
+  char chunk[65536];
+  for (ssize_t n; (n = read(caller_end, chunk, sizeof chunk)) > 0;)
+    arrived.append(chunk, static_cast<size_t>(n));
   close(ends[0]);
   close(ends[1]);
   ASSERT_NE(done, 0) << "the send still blocks 10 s after the line stopped taking bytes";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(arrived.empty());
+  EXPECT_EQ(arrived.find('y'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StalledSend,
