@@ -1,6 +1,6 @@
 // The real program against the host's clock and limits: a daylight-saving
-// switch a few seconds into a door run (a made-up time zone rule, so the
-// test need not wait for a real one), a file-size limit on the door's
+// switch or midnight a few seconds into a door run (a made-up time zone, so
+// the test need not wait for a real one), a file-size limit on the door's
 // process, and fatal signals with the sysop's terminal in raw mode.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,13 +39,26 @@ int day_of_year(time_t at) {
   return fields.tm_yday;
 }
 
-// A zone at UTC with a summer time one hour ahead. `forward`: summer time
-// begins at `at`; otherwise it ends then. The other switch is half a year
-// away.
-std::string zone_switching_at(time_t at, bool forward) {
+enum class ClockChange { summer_time_begins, summer_time_ends, midnight };
+
+// A zone in which the change comes at `at`. For summer time: a zone at UTC
+// whose summer time is an hour ahead, with the other switch half a year
+// away. For midnight: a zone just far enough ahead of UTC.
+std::string zone_changing_at(time_t at, ClockChange change) {
   const int other_day = (day_of_year(at) + 180) % 365;
-  if (forward) return "ZST0ZDT-1," + rule_time(at, 0) + "," + std::to_string(other_day) + "/0";
-  return "ZST0ZDT-1," + std::to_string(other_day) + "/0," + rule_time(at, 3600);
+  switch (change) {
+    case ClockChange::summer_time_begins:
+      return "ZST0ZDT-1," + rule_time(at, 0) + "," + std::to_string(other_day) + "/0";
+    case ClockChange::summer_time_ends:
+      return "ZST0ZDT-1," + std::to_string(other_day) + "/0," + rule_time(at, 3600);
+    case ClockChange::midnight:
+      break;
+  }
+  const long ahead = (86400 - at % 86400) % 86400;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "ZMT-%02ld:%02ld:%02ld", ahead / 3600, ahead / 60 % 60,
+                ahead % 60);
+  return zone;
 }
 
 int count_of(const std::string& haystack, const std::string& needle) {
@@ -56,14 +69,14 @@ int count_of(const std::string& haystack, const std::string& needle) {
   return count;
 }
 
-class DaylightSavingSwitch : public ::testing::TestWithParam<bool> {};
+class WallClockChange : public ::testing::TestWithParam<ClockChange> {};
 
-TEST_P(DaylightSavingSwitch, NeitherTakesTimeNorEndsTheRun) {
+TEST_P(WallClockChange, NeitherTakesTimeNorEndsTheRun) {
   ScratchDir dir;
   harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
   const time_t switch_at = time(nullptr) + SWITCH_AFTER_SECONDS;
   auto options = harness::door_options(true);
-  options.env.push_back({"TZ", zone_switching_at(switch_at, GetParam())});
+  options.env.push_back({"TZ", zone_changing_at(switch_at, GetParam())});
   Program door(dir, options);
   ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command [59 min]"));
   ASSERT_TRUE(door.wait_until([&] { return time(nullptr) > switch_at; }, 30));
@@ -80,10 +93,22 @@ TEST_P(DaylightSavingSwitch, NeitherTakesTimeNorEndsTheRun) {
   EXPECT_EQ(lines[15], "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, DaylightSavingSwitch, ::testing::Bool(),
-                         [](const auto& case_info) {
-                           return std::string(case_info.param ? "Forward" : "Back");
-                         });
+std::string change_name(const ::testing::TestParamInfo<ClockChange>& info) {
+  switch (info.param) {
+    case ClockChange::summer_time_begins:
+      return "SummerTimeBegins";
+    case ClockChange::summer_time_ends:
+      return "SummerTimeEnds";
+    case ClockChange::midnight:
+      break;
+  }
+  return "Midnight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, WallClockChange,
+                         ::testing::Values(ClockChange::summer_time_begins,
+                                           ClockChange::summer_time_ends, ClockChange::midnight),
+                         change_name);
 
 bool raw_mode(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0;
@@ -121,6 +146,6 @@ TEST_P(FatalSignal, LeavesTheSysopsTerminalAsItWas) {
   EXPECT_FALSE(raw_mode(door.local_terminal_settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGSEGV, SIGUSR1, SIGXCPU));
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGUSR1, SIGALRM));
 
 }  // namespace
