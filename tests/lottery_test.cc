@@ -126,6 +126,7 @@ class LotteryTest : public ::testing::Test {
     caller.record_number = 2;
     caller.balance = 100;
     game.screen.lower_panel = LOTTERY_INFORMATION;
+    game.run.time_budget = 3600;  // the pick is typed within the caller's time
   }
   void TearDown() override { script_random_fractions({}); }
 

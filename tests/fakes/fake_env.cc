@@ -327,6 +327,9 @@ FakeEnv::FakeEnv() {
   set_stop_signal(false);
   script_random_fractions({});
   install_env(Env{&clock, &console, &line, &files});
+  // The caller's time starts with the fake platform, as a door run starts
+  // its count at entry; a test may start it again later.
+  start_time_accounting();
 }
 
 FakeEnv::~FakeEnv() {

@@ -185,7 +185,8 @@ class MemFileSystem : public FileSystem {
 };
 
 // One of each fake, installed as the platform; resets the game state and the
-// waits so every test starts as a fresh program does.
+// waits so every test starts as a fresh program does, and starts the
+// caller's time.
 struct FakeEnv {
   FakeClock clock;
   ScriptedLine line{clock};
