@@ -100,16 +100,18 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   }
   active_ = true;
   telnet_filter_ = TelnetFilter{};
-  const std::string variable = "ZELMOR_COM" + std::to_string(port);
-  std::string name = port < 0 ? "" : lookup_(variable).value_or("");
-  if (name.empty()) name = "/dev/ttyS" + std::to_string(port - 1);
-  if (port < 0 || !open_line(name)) {
+  if (port < 0 || !open_line(line_name(port))) {
     lose_carrier();
     if (opened_) opened_(-1);
     return;
   }
   if (opened_) opened_(in_fd_);
   if (telnet_) write_line(telnet_filter_.start());
+}
+
+std::string LinuxSerialPort::line_name(int port) {
+  const std::string name = lookup_("ZELMOR_COM" + std::to_string(port)).value_or("");
+  return name.empty() ? "/dev/ttyS" + std::to_string(port - 1) : name;
 }
 
 bool LinuxSerialPort::open_line(const std::string& name) {

@@ -71,6 +71,8 @@ class LinuxSerialPort : public SerialPort {
   static constexpr size_t RECEIVE_LIMIT = 65536;
 
  private:
+  // What ZELMOR_COM<port> names, or the port's serial device.
+  std::string line_name(int port);
   bool open_line(const std::string& name);
   bool open_device(const std::string& path);
   bool adopt_descriptors(int in_fd, int out_fd);
