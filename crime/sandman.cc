@@ -11,8 +11,8 @@
 #include "data/game_state.h"
 #include "platform/env.h"
 #include "platform/random.h"
-#include "platform/signals.h"
 #include "screens/main_screen.h"
+#include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
 
@@ -105,20 +105,12 @@ std::string gift_of_roll(int r, bool free) {
   }
 }
 
-// True once the BBS has hung up or stopped the door: the wait gives way so
-// the exit path can save at the next key wait.
-bool hang_up_pending() {
-  if (stop_signal_received()) return true;
-  if (game.run.comm_port == 0) return false;
-  env().port->port_chars_waiting();  // lets the line notice a lost carrier
-  return env().port->carrier_lost_event();
-}
-
 // Keys neither end this wait nor are taken; they stay for the next prompt.
 void wait_ignoring_keys(double seconds) {
   Clock& clock = *env().clock;
   const double deadline = clock.monotonic_seconds() + seconds;
-  while (clock.monotonic_seconds() < deadline && !hang_up_pending()) clock.sleep_until(deadline);
+  while (clock.monotonic_seconds() < deadline && !wait_should_end_now())
+    clock.sleep_until(deadline);
 }
 
 }  // namespace

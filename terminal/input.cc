@@ -86,7 +86,10 @@ bool is_backspace(std::string_view chunk) {
 }
 
 bool wait_should_end_now() {
-  return stop_signal_received() || (line_active() && env().port->carrier_lost_event());
+  if (stop_signal_received()) return true;
+  if (!line_active()) return false;
+  env().port->port_chars_waiting();  // lets the line notice a lost carrier
+  return env().port->carrier_lost_event();
 }
 
 int local_key() {

@@ -55,7 +55,7 @@ void FakeClock::sleep_until(double deadline) {
   if (stop_signal_received()) return;
   double step = std::max(0.0, deadline - monotonic);
   for (auto& source : next_hangup_at) {
-    if (auto at = source()) step = std::min(step, std::max(0.0, *at - now));
+    if (auto at = source()) step = std::min(step, std::max(0.0, *at - monotonic));
   }
   total_waited += step;
   advance(step);
