@@ -21,7 +21,7 @@
 #include "terminal/output.h"
 
 bool config_file_exists() {
-  return env().files->exists(CONFIG_FILE_NAME);
+  return env().files->file_size(CONFIG_FILE_NAME) >= 0;
 }
 
 std::string encode_config() {
@@ -76,7 +76,7 @@ void decode_config(const std::string& bytes) {
 
 bool load_config() {
   FileSystem& files = *env().files;
-  if (!files.exists(CONFIG_FILE_NAME)) {
+  if (!config_file_exists()) {
     print_local("ZELMOR.CFG file not found, terminating program.");
     print_local("Use the ZELMOR CONFIG command to create.");
     return false;

@@ -25,7 +25,9 @@ constexpr const char* CONFIG_FILE_NAME = "ZELMOR.CFG";
 constexpr const char* CONFIG_LOCK_FILE_NAME = "ZELMOR.LCK";
 constexpr int CONFIG_FILE_SIZE = 268;
 
-// True when ZELMOR.CFG can be opened for reading.
+// True when ZELMOR.CFG is there, whether or not it can be read: a file
+// this process may not open is not a missing one, and must never be
+// replaced by the defaults.
 bool config_file_exists();
 
 // Reads ZELMOR.CFG into the shared state. When it is missing, says so on the

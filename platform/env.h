@@ -56,6 +56,10 @@ class LocalConsole {
   virtual int read_key() = 0;
   // True when read_key would return a key; takes nothing.
   virtual bool key_waiting() = 0;
+  // True while a sysop sits at this console and can type: it is a terminal,
+  // the program's standard input is one too (not a script's /dev/null), and
+  // it has not hung up. The editor needs this; the door run does not.
+  virtual bool interactive() = 0;
 };
 
 // The caller's line, with the seven operations the door uses.

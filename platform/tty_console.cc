@@ -131,6 +131,12 @@ bool TtyConsole::key_waiting() {
   return !muted_ && next_key(false) != 0;
 }
 
+bool TtyConsole::interactive() {
+  // Keys come from the terminal itself, but a standard input redirected
+  // away from a terminal says that nobody is there to press them.
+  return !muted_ && !hung_up_ && isatty(STDIN_FILENO) == 1;
+}
+
 void TtyConsole::mute() {
   muted_ = true;
   pending_.clear();

@@ -38,6 +38,7 @@ class TtyConsole : public LocalConsole {
   // without more bytes; these calls may wait that long for them.
   int read_key() override;
   bool key_waiting() override;
+  bool interactive() override;
 
   // From now on the console shows nothing and has no keys: the terminal has
   // turned out to be the caller's line, which the serial port now owns.
@@ -85,6 +86,7 @@ class NullConsole : public LocalConsole {
   void show_cursor() override {}
   int read_key() override { return 0; }
   bool key_waiting() override { return false; }
+  bool interactive() override { return false; }
 };
 
 // True when the locale settings in the environment (LC_ALL, LC_CTYPE, LANG,

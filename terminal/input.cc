@@ -36,17 +36,6 @@ bool line_active() {
   return game.run.comm_port != 0;
 }
 
-bool port_chars_waiting() {
-  return line_active() && env().port->port_chars_waiting();
-}
-
-// Everything the line has waiting, read one character at a time.
-std::string read_waiting_chars() {
-  std::string chunk;
-  while (port_chars_waiting()) chunk += env().port->port_read_char();
-  return chunk;
-}
-
 // Seconds until the caller's time counts as expired (seconds_left below the
 // margin), for the wait's timeout.
 double seconds_until_expiry() {
@@ -63,6 +52,16 @@ void wait_for_key_or_expiry() {
 }
 
 }  // namespace
+
+bool port_chars_waiting() {
+  return line_active() && env().port->port_chars_waiting();
+}
+
+std::string read_waiting_chars() {
+  std::string chunk;
+  while (port_chars_waiting()) chunk += env().port->port_read_char();
+  return chunk;
+}
 
 void start_time_accounting() {
   const double time_of_day = env().clock->time_of_day();

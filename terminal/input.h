@@ -54,6 +54,11 @@ void pause_for_key(double seconds);
 // path that saves the caller's state comes at the next wait for a key.
 bool wait_should_end_now();
 
+// True when a line is open and has received characters not yet read.
+bool port_chars_waiting();
+// Everything the line has waiting, read one character at a time.
+std::string read_waiting_chars();
+
 // The local keyboard without waiting: 0 none, 1-255 a character, 256 + scan
 // code an extended key.
 int local_key();

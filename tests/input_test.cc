@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InputTest, LocalF1ReturnsAnEmptyKey) {
-  env.console.press({KEY_F1}, 1);
+  env.console.press({KEY_F1}, 1);  // opens the chat
+  env.console.press({KEY_F1}, 2);  // and closes it
   EXPECT_EQ(get_key(), "");
 }
 

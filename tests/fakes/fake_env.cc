@@ -167,7 +167,15 @@ bool RecordedConsole::key_waiting() {
   return !keys_.empty();
 }
 
+bool RecordedConsole::interactive() {
+  take_due();
+  if (!sysop_present) return false;  // output still shows: only stdin is not a terminal
+  if (keys_.empty() && pending_.empty()) hung_up = true;
+  return !hung_up;
+}
+
 void RecordedConsole::put_text(int row, int column, std::string_view text, int attribute) {
+  if (hung_up) return;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
     if (row < 1 || row > 24 || c < 1 || c > 80) continue;
@@ -176,6 +184,7 @@ void RecordedConsole::put_text(int row, int column, std::string_view text, int a
 }
 
 void RecordedConsole::clear() {
+  if (hung_up) return;
   ++clears;
   for (auto& row : cells)
     for (auto& cell : row) cell = Cell{};
@@ -184,6 +193,7 @@ void RecordedConsole::clear() {
 }
 
 void RecordedConsole::move_cursor(int row, int column) {
+  if (hung_up) return;
   cursor_row = row;
   cursor_column = column;
 }
@@ -244,7 +254,7 @@ void MemFileSystem::unlock(const std::string& name) {
 }
 
 bool MemFileSystem::exists(const std::string& name) {
-  return files.count(name) != 0;
+  return files.count(name) != 0 && unreadable.count(name) == 0;
 }
 
 int64_t MemFileSystem::file_size(const std::string& name) {
@@ -254,14 +264,14 @@ int64_t MemFileSystem::file_size(const std::string& name) {
 
 std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
   auto it = files.find(name);
-  if (it == files.end()) return std::nullopt;
+  if (it == files.end() || unreadable.count(name)) return std::nullopt;
   return it->second;
 }
 
 std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64_t offset,
                                                   int64_t size) {
   auto it = files.find(name);
-  if (it == files.end()) return std::nullopt;
+  if (it == files.end() || unreadable.count(name)) return std::nullopt;
   const auto& data = it->second;
   if (offset >= static_cast<int64_t>(data.size())) return std::string();
   return data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));

@@ -110,18 +110,35 @@ class RecordedConsole : public LocalConsole {
   int cursor_column = 1;
   int clears = 0;
   bool cursor_hidden = false;
+  // A sysop sits at the console while `sysop_present` and scripted keys
+  // are still to come; without `sysop_present` the console still shows
+  // what it is sent, as a terminal does whose program's standard input is
+  // not a terminal. Once the script is over, the first look at
+  // interactive() hangs the console up, so a program that waits for more
+  // keys than a test scripted ends instead of waiting for ever; like a
+  // real terminal that went away, a hung-up console keeps the screen it
+  // showed and takes no more output.
+  bool sysop_present = true;
+  bool hung_up = false;
 
   // The characters of one video-memory row, columns 1-80.
   std::string video_row(int row) const;
 
-  void write(std::string_view bytes) override { written.append(bytes); }
+  void write(std::string_view bytes) override {
+    if (!hung_up) written.append(bytes);
+  }
   void put_text(int row, int column, std::string_view text, int attribute) override;
   void clear() override;
   void move_cursor(int row, int column) override;
-  void hide_cursor() override { cursor_hidden = true; }
-  void show_cursor() override { cursor_hidden = false; }
+  void hide_cursor() override {
+    if (!hung_up) cursor_hidden = true;
+  }
+  void show_cursor() override {
+    if (!hung_up) cursor_hidden = false;
+  }
   int read_key() override;
   bool key_waiting() override;
+  bool interactive() override;
 
   std::optional<double> next_key_at() const;
 
@@ -148,6 +165,8 @@ class MemFileSystem : public FileSystem {
   std::set<std::string> live_markers;
   // When set, creating a new marker fails with this reason.
   std::optional<std::string> marker_failure;
+  // Names that are there but cannot be opened for reading (no permission).
+  std::set<std::string> unreadable;
   int mutations = 0;  // mutating operations tried so far
   void fail_from(int n) { fail_at_ = mutations + n; }
   void stop_failing() { fail_at_ = 0; }
