@@ -83,6 +83,16 @@ Cell VirtualScreen::cell(int row, int column) const {
   return result;
 }
 
+int VirtualScreen::attribute(int row, int column) const {
+  // ANSI colour index -> PC colour number (red and blue, yellow and cyan
+  // trade places).
+  constexpr int PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const Cell c = cell(row, column);
+  const int fg = c.fg >= 0 ? PC_OF_ANSI[c.fg] : 7;
+  const int bg = c.bg >= 0 ? PC_OF_ANSI[c.bg] : 0;
+  return (bg << 4) | fg | (c.bright ? 8 : 0);
+}
+
 std::string VirtualScreen::text_at(int row, int column, int length) const {
   std::string text;
   for (int c = column; c < column + length && c <= columns_; ++c) text += cell(row, c).text;

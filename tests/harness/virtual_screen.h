@@ -62,6 +62,11 @@ class VirtualScreen {
   // `length` cells from (row, column) as UTF-8, blanks kept.
   std::string text_at(int row, int column, int length) const;
   Cell cell(int row, int column) const;
+  // The cell's colours as the PC text attribute that draws them (low
+  // nibble foreground, high nibble background, PC colour order, +8 for
+  // high intensity); the terminal's default colours count as light grey on
+  // black, attribute 7.
+  int attribute(int row, int column) const;
   Position cursor() const;
   // The first row (1-based) whose text contains `text`, or 0.
   int find_row(std::string_view text) const;
