@@ -194,9 +194,7 @@ void run_sub_menu(const ConfigGroup& group) {
 void run_config_editor() {
   if (!start_config_editor()) return;
   if (!env().console->interactive()) {
-    print_local(
-        "The configuration editor needs the sysop's terminal; ZELMOR.CFG and ZLMRUSER.DAT are "
-        "in place.");
+    print_local("ZELMOR CONFIG needs the sysop's terminal; the data files are in place.");
     return;
   }
   hide_cursor();

@@ -1,46 +1,15 @@
 #!/usr/bin/env bash
 # Shows a door run on this terminal, as a sysop logged on at the BBS's own
-# console would see it: builds build/zelmor, makes a throwaway directory
-# with a default ZELMOR.CFG, a sample drop file and an empty account file,
-# and runs `zelmor RUN` there. The directory is left behind afterwards so
-# the files the run wrote (accounts, settings, the drop file's time
-# adjustment on line 16) can be looked at.
+# console would see it: builds build/zelmor, makes a throwaway directory,
+# lets `zelmor CONFIG` create the default ZELMOR.CFG and the empty account
+# file there, writes a sample drop file and runs `zelmor RUN`. The drop
+# file is named by ZELMOR_DROPFILE, so the settings stay as CONFIG made
+# them. The directory is left behind afterwards so the files the run wrote
+# (accounts, settings, the drop file's time adjustment on line 16) can be
+# looked at.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-
-# Writes a 16-bit little-endian integer.
-le16() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
-}
-
-# Writes the 268-byte default settings file $1 whose drop file path is $2:
-# the path blank-padded to 42, the 51 settings and counters, a maintenance
-# date never set (10 blanks), then the Great Orb's and the jail's rows
-# with every number 0 and every date blank.
-write_default_config() {
-  local file=$1 drop_path=$2 value row
-  local values=(
-    0 30 0 30 0 30 0 30 0 30 0 30 0 30 0 30 0 30 0 30  # ten security tiers
-    0                                                  # account count
-    3000 50 25 3 180 5 5 15 1 2 5 25 25 30 40 35 15 15 42 0 15 25 50
-    0 0 0 0 0 0 0                                      # statistics, jackpot
-  )
-  {
-    printf '%-42.42s' "$drop_path"
-    for value in "${values[@]}"; do le16 "$value"; done
-    printf '%10s' ''
-    for row in 1 2 3; do le16 0; printf '%10s' ''; le16 0; done                 # wins
-    for row in 1 2 3; do le16 0; printf '%10s' ''; le16 0; le16 0; le16 0; done # robberies
-    for row in 1 2 3; do le16 0; le16 0; le16 0; done                           # jail
-  } >"$file"
-  local size
-  size=$(stat -c %s "$file")
-  if [[ $size -ne 268 ]]; then
-    echo "demo: $file is $size bytes, not 268" >&2
-    exit 1
-  fi
-}
 
 # Writes the 34-line drop file $1 (CR LF line ends) of a sysop logged on
 # locally: no serial port, an hour left, an ANSI terminal.
@@ -66,16 +35,18 @@ fi
 cmake --build "$root/build" -j"$(nproc)" --target zelmor
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/zelmor-demo.XXXXXX")
-drop_path="$demo/SFMAIN.DAT"
-if [[ ${#drop_path} -gt 42 ]]; then
-  drop_path=SFMAIN.DAT  # too long for the setting; the run's directory serves
-fi
+# Without a terminal on its standard input CONFIG only creates the files.
+(cd "$demo" && "$root/build/zelmor" CONFIG </dev/null)
+for file in ZELMOR.CFG ZLMRUSER.DAT; do
+  if [[ ! -f "$demo/$file" ]]; then
+    echo "demo: zelmor CONFIG did not create $file" >&2
+    exit 1
+  fi
+done
 write_drop_file "$demo/SFMAIN.DAT"
-write_default_config "$demo/ZELMOR.CFG" "$drop_path"
-: >"$demo/ZLMRUSER.DAT"
 
 status=0
-(cd "$demo" && "$root/build/zelmor" RUN) || status=$?
+(cd "$demo" && ZELMOR_DROPFILE="$demo/SFMAIN.DAT" "$root/build/zelmor" RUN) || status=$?
 echo
 echo "demo: zelmor ended with status $status; its files are in $demo"
 echo "demo: drop file line 16 (time adjustment, seconds): $(sed -n 16p "$demo/SFMAIN.DAT" | tr -d '\r')"

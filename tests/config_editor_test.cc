@@ -152,8 +152,7 @@ TEST(ConfigWithoutTerminal, CreatesTheMissingFilesAndSaysWhyItEnds) {
   EXPECT_EQ(env.files.files.at("ZELMOR.CFG"), default_config());
   EXPECT_EQ(env.files.files.at("ZLMRUSER.DAT"), "");
   EXPECT_EQ(env.console.written,
-            "The configuration editor needs the sysop's terminal; ZELMOR.CFG and ZLMRUSER.DAT "
-            "are in place.\r\n");
+            "ZELMOR CONFIG needs the sysop's terminal; the data files are in place.\r\n");
   EXPECT_EQ(env.console.video_row(9), std::string(80, ' '));  // no menu
 }
 
