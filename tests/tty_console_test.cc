@@ -1,5 +1,7 @@
 // The sysop's console on a real pty: a console that stops taking output
-// costs one stall, not one per write, and comes back once it reads again.
+// costs one stall, not one per write, and comes back once it reads again;
+// a sysop is there to type only while the program's standard input is a
+// terminal and the console has not hung up.
 #include "platform/tty_console.h"
 
 #include <fcntl.h>
@@ -44,6 +46,47 @@ TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
     EXPECT_NE(drain(master).find("back"), std::string::npos);
   }
   close(master);
+}
+
+// Points standard input at `fd` for the life of the object.
+class StdinFrom {
+ public:
+  explicit StdinFrom(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StdinFrom() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST(TtyConsole, IsInteractiveWhileStdinIsATerminalAndItHasNotHungUp) {
+  int master = -1;
+  int slave = -1;
+  int stdin_master = -1;
+  int stdin_slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&stdin_master, &stdin_slave, nullptr, nullptr, nullptr), 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  {
+    TtyConsole console(slave, false);
+    {
+      const int null_fd = open("/dev/null", O_RDONLY);
+      StdinFrom script(null_fd);
+      close(null_fd);
+      EXPECT_FALSE(console.interactive());
+    }
+    StdinFrom terminal(stdin_slave);
+    EXPECT_TRUE(console.interactive());
+    close(master);  // the sysop's window closes
+    EXPECT_EQ(console.read_key(), 0);
+    EXPECT_FALSE(console.interactive());
+  }
+  close(stdin_master);
+  close(stdin_slave);
 }
 
 }  // namespace
