@@ -35,28 +35,25 @@ struct ConfigGroup {
   const char* title;
   int first;  // editor positions, inclusive
   int last;
+  int menu_row;  // of its entry in the main menu
 };
 
 constexpr ConfigGroup CONFIG_GROUPS[] = {
-    {'A', "Securities", 1, 20},
-    {'B', "Paths, Accounts & Lottery", 21, 29},
-    {'C', "Time Cops & Booby Traps", 30, 36},
-    {'D', "Robbery Settings", 37, 44},
+    {'A', "Securities", 1, 20, 12},
+    {'B', "Paths, Accounts & Lottery", 21, 29, 13},
+    {'C', "Time Cops & Booby Traps", 30, 36, 14},
+    {'D', "Robbery Settings", 37, 44, 15},
 };
 
+// The main menu's other two entries; row 16 stays empty.
 struct MainMenuEntry {
   int row;
-  const char* prefix;
-  const char* title;
+  const char* text;
 };
 
-constexpr MainMenuEntry MAIN_MENU[] = {
-    {12, "[A] ", "Securities"},
-    {13, "[B] ", "Paths, Accounts & Lottery"},
-    {14, "[C] ", "Time Cops & Booby Traps"},
-    {15, "[D] ", "Robbery Settings"},
-    {17, "[S] ", "Save and Exit"},
-    {18, "[X] ", "Abort and Exit"},
+constexpr MainMenuEntry MAIN_MENU_EXITS[] = {
+    {17, "[S] Save and Exit"},
+    {18, "[X] Abort and Exit"},
 };
 
 constexpr int MAIN_MENU_COLUMN = 27;
@@ -65,8 +62,10 @@ constexpr int FIRST_ENTRY_ROW = 3;
 // Where save_config's report of a failed save appears, below the menu.
 constexpr int SAVE_REPORT_ROW = 20;
 
-// Both files exist afterwards (true), or the settings file is there but is
-// not to be used, which load_config has reported (false).
+// True when the settings are loaded or were created with the defaults;
+// false when ZELMOR.CFG is there but not to be used (unreadable, damaged)
+// or could not be created, which load_config or save_config has reported.
+// A missing ZLMRUSER.DAT is created empty.
 bool start_config_editor() {
   if (!config_file_exists()) {
     set_default_config();
@@ -98,8 +97,11 @@ void draw_main_menu() {
   env().console->clear();
   print_centred("ZELLMOOR v0.9", 2, LIGHT_CYAN);
   print_centred("Main Configuration Menu", 9, WHITE);
-  for (const MainMenuEntry& entry : MAIN_MENU)
-    print_menu_line(std::string(entry.prefix) + entry.title, entry.row, MAIN_MENU_COLUMN);
+  for (const ConfigGroup& group : CONFIG_GROUPS)
+    print_menu_line("[" + std::string(1, group.key) + "] " + group.title, group.menu_row,
+                    MAIN_MENU_COLUMN);
+  for (const MainMenuEntry& entry : MAIN_MENU_EXITS)
+    print_menu_line(entry.text, entry.row, MAIN_MENU_COLUMN);
 }
 
 std::string value_text(int row) {
