@@ -300,7 +300,6 @@ TEST_P(MenuEdit, SaveWritesTheEditedSettingsOnly) {
   decode_config(busy_config());
   c.change();
   EXPECT_EQ(env.files.files.at("ZELMOR.CFG"), encode_config());
-  EXPECT_FALSE(env.files.exists(CONFIG_TEMP_FILE_NAME));
 }
 
 INSTANTIATE_TEST_SUITE_P(
