@@ -123,6 +123,9 @@ void main_loop() {
       continue;
     }
     if (!key.empty()) run_menu_command(key[0]);
+    // The sysop may also have chatted at a command's own key wait; the
+    // screen the chat took over comes back at the next prompt.
+    if (game.run.redraw_requested) redraw = true;
     if (!game.run.quit_requested) sandman_check(last_sandman_check);
   }
 }

@@ -12,6 +12,7 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "startup/startup.h"
+#include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {
@@ -88,6 +89,23 @@ TEST_F(DoorRunTest, QuitSavesTheAccountAndHandsTheTimeBack) {
   EXPECT_EQ(out.substr(out.size() - 27), "\x1b[2J\r\n  Exiting To BBS...\r\n");
   EXPECT_TRUE(env.line.closed);
   EXPECT_EQ(env.console.written, env.line.sent);
+}
+
+// The sysop may open the chat at any key wait, also at a command's own
+// question; the main screen the chat cleared must come back afterwards.
+TEST_F(DoorRunTest, AChatDuringACommandsKeyWaitRedrawsTheMainScreen) {
+  config_value(CV_SANDMAN_CHANCE) = 0;
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  env.line.arrive("?", 5);         // "Help With Which Menu Option?"
+  env.console.press({KEY_F1}, 6);  // the chat opens at that question
+  env.console.press({KEY_F1}, 7);  // and closes
+  env.line.arrive("q", 9);
+  EXPECT_EQ(run(), 0);
+  const std::string& sent = env.line.sent;
+  const std::size_t chat_end = sent.find("Chat mode terminated.");
+  ASSERT_NE(chat_end, std::string::npos);
+  EXPECT_NE(sent.find("\x1b[3;12fMENU", chat_end), std::string::npos)
+      << "the menu box was not drawn again after the chat";
 }
 
 TEST_F(DoorRunTest, TheTimeAdjustmentIsAddedToWhatTheBbsWrote) {
