@@ -32,6 +32,7 @@ void deposit_time() {
   } else {
     caller.balance = static_cast<int16_t>(caller.balance + *amount);
     game.run.time_budget = std::max<int32_t>(0, game.run.time_budget - int32_t{*amount} * 60);
+    game.run.minutes_deposited += *amount;
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE});
   }
@@ -51,6 +52,7 @@ void withdraw_time() {
     caller.balance = static_cast<int16_t>(caller.balance - *amount);
     caller.withdrawn_today = static_cast<int16_t>(caller.withdrawn_today + *amount);
     game.run.time_budget += int32_t{*amount} * 60;
+    game.run.minutes_withdrawn += *amount;
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_WITHDRAWN_TODAY});
   }

@@ -50,11 +50,11 @@ void terminate_time_cop() {
   if (caller.time_cops <= 0) {
     show_refusal("You Don't Have Any!", 0);
   } else {
-    // The part of the credit above the cap is lost. The sum is capped
-    // before it is stored, so it cannot wrap round in 16 bits.
-    caller.balance =
-        static_cast<int16_t>(std::min(caller.balance + config_value(CV_TIME_COP_RESALE_VALUE),
-                                      int{config_value(CV_MAX_ACCOUNT_BALANCE)}));
+    // A cop resells for no more than he costs to hire now, so hiring and
+    // releasing in turn cannot print minutes. The part of the credit above
+    // the cap is lost.
+    credit_balance(
+        caller, std::min(config_value(CV_TIME_COP_RESALE_VALUE), config_value(CV_TIME_COP_COST)));
     caller.time_cops = static_cast<int16_t>(caller.time_cops - 1);
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});

@@ -8,8 +8,9 @@
 // "Maximum Time Cops per User" or cannot pay; the limit is told first.
 void hire_time_cop();
 
-// One time cop fewer for "Time Cop Resale Value", the balance capped at
-// "Maximum Account Balance"; refused when the caller has none.
+// One time cop fewer for "Time Cop Resale Value" (but never more than "Time
+// Cop Cost"), the credit stopped at "Maximum Account Balance"; refused when
+// the caller has none.
 void terminate_time_cop();
 
 // One more booby trap for "Booby Trap Cost", unless the caller already has

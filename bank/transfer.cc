@@ -1,8 +1,7 @@
-// The transfer. The caller's own balance stays in slot 1 until the door run
-// ends; only the receiver, who is not in the door, is written right away.
+// The transfer. The caller's record is booked just before the receiver, who
+// is not in the door, is written; both at once, payer first.
 #include "bank/transfer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "data/account_file.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
+#include "startup/door_run.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -66,12 +66,18 @@ void transfer_time() {
   }
 
   // The caller pays the whole amount even when the cap cuts some of it off
-  // at the receiver. The sum is capped before it is stored, so it cannot
-  // wrap round in 16 bits.
+  // at the receiver. The payer's record reaches the file before the payee's,
+  // so a crash in between loses the gift rather than doubling it; a gift
+  // that cannot be stored on either side is undone.
   caller.balance = static_cast<int16_t>(caller.balance - *amount);
-  receiver.balance = static_cast<int16_t>(
-      std::min(receiver.balance + *amount, int{config_value(CV_MAX_ACCOUNT_BALANCE)}));
-  account_write(2);
+  const UserRecord receiver_before = receiver;
+  credit_balance(receiver, *amount);
+  if (!checkpoint_caller() || !account_write(2)) {
+    caller.balance = static_cast<int16_t>(caller.balance + *amount);
+    static_cast<UserRecord&>(receiver) = receiver_before;
+    show_refusal("The Transfer Could Not Be Saved, Nothing Was Moved.", 2);
+    return;
+  }
   log_post_message(caller.name.trimmed() + " transfered " + std::to_string(*amount) +
                        " minutes to your account.",
                    receiver.record_number);

@@ -5,6 +5,7 @@
 // name and zeros rather than failing.
 #include "data/account_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,9 +90,12 @@ bool account_find_or_create(int slot, std::string_view name) {
   int16_t& count = config_value(CV_ACCOUNT_COUNT);
   // The search left the last record read in the slot; it is not the caller's.
   static_cast<UserRecord&>(s) = UserRecord{};
-  if (count == INT16_MAX) return true;  // no record number is left to give
+  const int64_t whole_records =
+      std::max<int64_t>(0, env().files->file_size(ACCOUNT_FILE_NAME)) / ACCOUNT_RECORD_SIZE;
+  const int64_t last = std::max<int64_t>(count, whole_records);
+  if (last >= INT16_MAX) return true;  // no record number is left to give
   s.name = wanted;
-  count = static_cast<int16_t>(count + 1);
+  count = static_cast<int16_t>(last + 1);
   s.record_number = count;
   env().files->write_at(ACCOUNT_FILE_NAME, record_offset(count), encode_user_record(s));
   return true;
@@ -118,6 +122,10 @@ bool account_write(int slot) {
   FileSystem& files = *env().files;
   if (!files.exists(ACCOUNT_FILE_NAME)) return false;
   const UserSlot& s = user_slot(slot);
-  if (s.record_number < 1) return true;  // record 0 would land before the file's start
+  if (s.record_number < 1) return false;  // record 0 would land before the file's start
   return files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));
+}
+
+bool account_file_writable() {
+  return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
 }

@@ -29,8 +29,12 @@ constexpr const char* ACCOUNT_FILE_NAME = "ZLMRUSER.DAT";
 constexpr int ACCOUNT_RECORD_SIZE = 58;
 
 // Finds the account whose name equals `name` (trailing blanks ignored, case
-// counts) or creates it as record account_count + 1. A name longer than 42
-// characters is cut to 42 for both, so a caller always finds his account.
+// counts) or creates it as record account_count + 1, raising account_count.
+// When the file holds more whole records than account_count says (a count
+// lost to a failed save), the new account goes behind the last of them, so
+// no existing account is ever overwritten. A name longer than 42 characters
+// is cut to 42 for both, so a caller always finds his account. When no
+// record number is left (32,767 accounts), record_number stays 0.
 bool account_find_or_create(int slot, std::string_view name);
 
 // Finds the first account whose name begins with `text`, letters a-z
@@ -42,8 +46,13 @@ bool account_find_by_prefix(int slot, std::string_view text);
 bool account_read(int slot);
 
 // Writes the slot as record record_number. Returns false when the file is
-// missing or the write failed, so the exit path can say so.
+// missing, the slot holds no record (record_number below 1) or the write
+// failed, so the exit path can book accordingly and say so.
 bool account_write(int slot);
+
+// True when ZLMRUSER.DAT can be opened for writing (an empty write at its
+// start, which changes nothing).
+bool account_file_writable();
 
 std::string encode_user_record(const UserRecord& record);
 UserRecord decode_user_record(std::string_view bytes);

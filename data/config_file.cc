@@ -20,6 +20,13 @@
 #include "platform/env.h"
 #include "terminal/output.h"
 
+namespace {
+
+// Where ConfigValues(21) stands in the file.
+constexpr std::size_t ACCOUNT_COUNT_OFFSET = 42 + 2 * (CV_ACCOUNT_COUNT - 1);
+
+}  // namespace
+
 bool config_file_exists() {
   return env().files->file_size(CONFIG_FILE_NAME) >= 0;
 }
@@ -89,6 +96,15 @@ bool load_config() {
   if (bytes->size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) {
     print_local("ZELMOR.CFG is damaged: " + std::to_string(bytes->size()) + " bytes, " +
                 std::to_string(CONFIG_FILE_SIZE) + " expected.");
+    print_local("Restore it from a backup; ZELMOR CONFIG will not replace it.");
+    return false;
+  }
+  // No command ever lowers the account count below 0: a file that says so
+  // is damaged, and new accounts would get record numbers before the file's
+  // start, where nothing they book is ever stored.
+  std::size_t count_at = ACCOUNT_COUNT_OFFSET;
+  if (const int16_t count = get_int16(*bytes, count_at); count < 0) {
+    print_local("ZELMOR.CFG is damaged: it counts " + std::to_string(count) + " accounts.");
     print_local("Restore it from a backup; ZELMOR CONFIG will not replace it.");
     return false;
   }

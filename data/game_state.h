@@ -146,7 +146,20 @@ struct DoorRunValues {
   int state_to_save = 0;  // 0 until the in-use marker exists, then 2
   bool quit_requested = false;
   bool redraw_requested = false;
-  bool exiting = false;  // the exit path has begun; it runs once
+  bool exiting = false;                 // the exit path has begun; it runs once
+  double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
+
+  // The ledger of minutes moved between the caller's time and his balance
+  // this run: deposits (time into the account) and withdrawals (back out).
+  // Other time changes (the jail fee, the Sandman's minute) touch no
+  // balance and are not in it. The "booked" pair is the part that line 16
+  // of the drop file already holds. When one side of a booking cannot be
+  // written, the other side is written without exactly the unbooked part,
+  // so the account and the BBS's time never both hold a minute.
+  int32_t minutes_deposited = 0;
+  int32_t minutes_withdrawn = 0;
+  int32_t minutes_deposited_booked = 0;
+  int32_t minutes_withdrawn_booked = 0;
 };
 
 // What the right-hand side of the main screen shows.

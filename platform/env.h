@@ -101,6 +101,9 @@ class FileSystem {
   virtual int64_t file_size(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  // Why the last read_file that returned nothing failed, as an errno value,
+  // so a file that is there but unreadable can be told from a missing one.
+  virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                              int64_t size) = 0;

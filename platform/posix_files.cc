@@ -194,12 +194,18 @@ int64_t PosixFileSystem::file_size(const std::string& name) {
 
 std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
   OpenFile file(name, O_RDONLY);
-  if (!file.ok()) return std::nullopt;
+  if (!file.ok()) {
+    read_error_ = errno;
+    return std::nullopt;
+  }
   std::string content;
   char chunk[8192];
   for (;;) {
     const ssize_t got = retry_on_eintr([&] { return ::read(file.fd(), chunk, sizeof chunk); });
-    if (got < 0) return std::nullopt;
+    if (got < 0) {
+      read_error_ = errno;
+      return std::nullopt;
+    }
     if (got == 0) return content;
     content.append(chunk, static_cast<size_t>(got));
   }

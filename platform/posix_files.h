@@ -17,6 +17,7 @@ class PosixFileSystem : public FileSystem {
   bool exists(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
+  int read_error() override { return read_error_; }
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                      int64_t size) override;
   // Synced to disk before it reports success. A write that fails part-way
@@ -48,4 +49,5 @@ class PosixFileSystem : public FileSystem {
     int depth = 0;
   };
   std::map<std::string, HeldLock> locks_;
+  int read_error_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/program_end.h"
 #include "screens/main_screen.h"
+#include "startup/caller_booking.h"
 #include "startup/drop_file.h"
 #include "startup/in_use_marker.h"
 #include "startup/menu_commands.h"
@@ -39,27 +40,17 @@ double line_value(int line) {
   return drop_file_number(game.drop_file_lines(line));
 }
 
-// The nearest whole number, kept within +-2^30 so that later withdrawals and
-// gifts added to a time budget cannot overflow 32 bits (2^30 seconds are 34
-// years; no BBS hands out more).
-int32_t to_int32(double value) {
-  constexpr double LIMIT = 1 << 30;
-  const double rounded = std::nearbyint(value);
-  if (rounded > LIMIT) return static_cast<int32_t>(LIMIT);
-  if (rounded < -LIMIT) return static_cast<int32_t>(-LIMIT);
-  return static_cast<int32_t>(rounded);
-}
-
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
   game.run.state_to_save = 0;
   if (!load_config()) exit_to_bbs();
   if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
 
-  game.run.comm_port = line_value(LINE_REMOTE) > 0 ? to_int32(line_value(LINE_PORT)) : 0;
+  game.run.comm_port = line_value(LINE_REMOTE) > 0 ? nearest_int32(line_value(LINE_PORT)) : 0;
   game.run.ansi_enabled = trim_right(game.drop_file_lines(LINE_ANSI)) == "TRUE";
-  game.run.time_budget = to_int32(line_value(LINE_MINUTES_LEFT) * 60);
+  game.run.time_budget = nearest_int32(line_value(LINE_MINUTES_LEFT) * 60);
   game.run.time_budget_at_entry = game.run.time_budget;
+  game.run.time_adjustment_at_entry = line_value(LINE_TIME_ADJUSTMENT);
   start_time_accounting();
 
   env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
@@ -74,6 +65,13 @@ void enter_door() {
   send_text(std::string(CSI) + "2J");
   if (!env().files->exists(ACCOUNT_FILE_NAME)) {
     send_text(std::string(CSI) + "33;1mUser Data not found...Inform the sysop!" +
+              std::string(CRLF));
+    exit_to_bbs();
+  }
+  if (!account_file_writable()) {
+    // Every booking would be lost, and a withdrawal would reach the BBS
+    // while the account never shows it.
+    send_text(std::string(CSI) + "33;1mUser Data cannot be written...Inform the sysop!" +
               std::string(CRLF));
     exit_to_bbs();
   }
@@ -95,11 +93,33 @@ void enter_door() {
   game.run.state_to_save = STATE_SAVES;
 
   run_daily_maintenance();
+  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
   account_find_or_create(1, game.drop_file_lines(LINE_NAME));
+  if (user_slot(1).record_number == 0) {
+    send_text(std::string(CSI) +
+              "33;1mSorry, the account file is full: no new account can be opened." +
+              std::string(CRLF));
+    exit_to_bbs();
+  }
+  // The raised count is saved at once: a count lost to a later failure would
+  // hand this caller's record to the next new caller.
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
   choose_security_tier();
   if (config_value(CV_CURRENT_JACKPOT) < config_value(CV_MIN_JACKPOT))
     config_value(CV_CURRENT_JACKPOT) = config_value(CV_MIN_JACKPOT);
   show_title_screen();
+}
+
+// What the sysop must know when the exit could not book the caller.
+void report_exit_booking(const CallerBooking& booking) {
+  if (!booking.account_written)
+    print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
+  if (booking.drop_file_written) return;
+  const std::string name = drop_file_name();
+  if (env().files->file_size(name) < 0)
+    print_local(name + " file not found. Terminating program.");
+  else
+    print_local("Could not write " + name + ": the BBS keeps the caller's old time.");
 }
 
 void main_loop() {
@@ -134,14 +154,19 @@ void main_loop() {
 
 void choose_security_tier() {
   const double level = line_value(LINE_SECURITY_LEVEL);
-  game.run.security_tier = 1;
+  // Only tiers the caller meets compete, so a tier 1 set above his level
+  // does not hide a lower tier that he meets; he gets tier 1 only when he
+  // meets none.
+  int met = 0;
   for (int i = 1; i <= 19; i += 2) {
-    if (level >= config_value(i) && config_value(i) > config_value(game.run.security_tier))
-      game.run.security_tier = i;
+    if (level >= config_value(i) && (met == 0 || config_value(i) > config_value(met))) met = i;
   }
+  game.run.security_tier = met == 0 ? 1 : met;
 }
 
-void checkpoint_caller() {}
+bool checkpoint_caller() {
+  return book_caller().account_written;
+}
 
 void show_title_screen() {
   send_text(ansi_colour(7, 1) + std::string(CSI) + "9;26fZELLMOOR v0.9");
@@ -166,14 +191,9 @@ void exit_to_bbs() {
 
   send_text(std::string(CSI) + "2J");
   if (game.run.state_to_save >= STATE_SAVES) {
-    if (!account_write(1))
-      print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
+    report_exit_booking(book_caller());
     save_config();
     release_in_use_marker();
-    const double adjusted =
-        (game.run.time_budget - game.run.time_budget_at_entry) + line_value(LINE_TIME_ADJUSTMENT);
-    game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(to_int32(adjusted));
-    drop_file_io(DROP_FILE_DIRECTION_WRITE);
   }
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
   if (game.run.comm_port != 0) env().port->port_close();

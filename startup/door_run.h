@@ -14,8 +14,9 @@
 // Writes the caller's own record and the drop file's time change as they
 // stand, before another caller's account is credited (a transfer) and after
 // a robbery has written its victim, so a crash loses at most the operation
-// in flight and never creates minutes.
-void checkpoint_caller();
+// in flight and never creates minutes. Returns true when the caller's
+// record reached the account file: only then may another caller be credited.
+bool checkpoint_caller();
 
 // The tier whose threshold is the highest not above the caller's level.
 void choose_security_tier();

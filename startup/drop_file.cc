@@ -1,9 +1,13 @@
 // Reading and rewriting the drop file. The BBS may write its lines with CR LF
-// or LF alone; we always write CR LF back, exactly 34 lines.
+// or LF alone; we always write CR LF back, exactly 34 lines, into the very
+// file the BBS reads (a symlink's target), whole or not at all.
 #include "startup/drop_file.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "data/game_state.h"
@@ -36,36 +40,45 @@ double drop_file_number(const std::string& line) {
   return std::strtod(number.c_str(), nullptr);  // "" and "-" read as 0
 }
 
+int32_t nearest_int32(double value) {
+  constexpr double LIMIT = 1 << 30;
+  const double rounded = std::nearbyint(value);
+  if (rounded > LIMIT) return static_cast<int32_t>(LIMIT);
+  if (rounded < -LIMIT) return static_cast<int32_t>(-LIMIT);
+  return static_cast<int32_t>(rounded);
+}
+
 bool drop_file_io(int direction) {
+  FileSystem& files = *env().files;
   const std::string name = drop_file_name();
-  if (!env().files->exists(name)) {
-    print_local(name + " file not found. Terminating program.");
-    return false;
-  }
   if (direction == DROP_FILE_DIRECTION_READ) {
-    const std::string content = env().files->read_file(name).value_or("");
+    const std::optional<std::string> content = files.read_file(name);
+    if (!content) {
+      // A file the BBS wrote but we may not read is a setup fault the sysop
+      // must see as such, not as a missing caller.
+      if (files.file_size(name) < 0)
+        print_local(name + " file not found. Terminating program.");
+      else
+        print_local(name + " cannot be read: " + std::strerror(files.read_error()) +
+                    ". Terminating program.");
+      return false;
+    }
     std::size_t start = 0;
     for (int line = 1; line <= DROP_FILE_LINE_COUNT; ++line) {
       std::string text;
-      if (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        text = content.substr(start, end - start);
+      if (start < content->size()) {
+        std::size_t end = content->find('\n', start);
+        if (end == std::string::npos) end = content->size();
+        text = content->substr(start, end - start);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         start = end + 1;
       }
       game.drop_file_lines(line) = text;
     }
-  } else {
-    std::string content;
-    for (const std::string& line : game.drop_file_lines) content += line + std::string(CRLF);
-    // Through a temporary file beside it, so a full disk or a crash leaves
-    // the BBS the old drop file or the new one, never half of one.
-    const std::string temporary = name + ".tmp";
-    if (!env().files->write_file(temporary, content) || !env().files->rename(temporary, name)) {
-      env().files->remove(temporary);
-      print_local("Could not write " + name + ": the BBS keeps the caller's old time.");
-    }
+    return true;
   }
-  return true;
+  if (files.file_size(name) < 0) return false;  // vanished: the BBS has moved on
+  std::string content;
+  for (const std::string& line : game.drop_file_lines) content += line + std::string(CRLF);
+  return files.replace_file(name, content);
 }

@@ -158,15 +158,18 @@ TEST_F(AccountFileTest, RecordsTheFileIsTooShortForReadAsBlanksAndZeros) {
   EXPECT_EQ(file().substr(3 * 58), record("CARL"));
 }
 
-TEST_F(AccountFileTest, RecordsBehindTheCountAreInvisibleAndOverwritten) {
-  file() = record("ANN") + record("HIDDEN", 77);
+// A count lost to a failed save: the records behind it stay invisible to
+// the searches, but a new account goes behind the last whole record, so the
+// paid record is never overwritten (and a torn tail is not a record).
+TEST_F(AccountFileTest, RecordsBehindTheCountAreInvisibleButNeverOverwritten) {
+  file() = record("ANN") + record("HIDDEN", 77) + "torn";
   config_value(CV_ACCOUNT_COUNT) = 1;
   ASSERT_TRUE(account_find_by_prefix(2, "HID"));
   EXPECT_EQ(user_slot(2).record_number, 0);
-  ASSERT_TRUE(account_find_or_create(1, "HIDDEN"));
-  EXPECT_EQ(user_slot(1).record_number, 2);
-  EXPECT_EQ(user_slot(1).balance, 0);
-  EXPECT_EQ(file(), record("ANN") + record("HIDDEN"));
+  ASSERT_TRUE(account_find_or_create(1, "NEWCOMER"));
+  EXPECT_EQ(user_slot(1).record_number, 3);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 3);
+  EXPECT_EQ(file(), record("ANN") + record("HIDDEN", 77) + record("NEWCOMER"));
 }
 
 TEST_F(AccountFileTest, OverlongNameIsCutTo42AndFoundAgain) {
@@ -205,7 +208,7 @@ TEST_F(AccountFileTest, NoRecordNumberReadsAndWritesNothing) {
   const std::string before = file();
   user_slot(1).record_number = 0;
   user_slot(1).balance = 9;
-  EXPECT_TRUE(account_write(1));
+  EXPECT_FALSE(account_write(1));  // nothing stored, and the exit must know it
   EXPECT_TRUE(account_read(1));
   EXPECT_EQ(file(), before);
   EXPECT_EQ(user_slot(1).balance, 9);

@@ -340,9 +340,12 @@ TEST_F(DoorRunTest, TheSandmansPeriodCountsFromTheStartOfTheLoop) {
 
 // Every file operation of a door run failing from the N-th on, as a full
 // disk would: the run still ends normally, and each file the BBS or the next
-// caller relies on is whole, either as it was or as it should be.
+// caller relies on is whole, either as it was or as it should be (the
+// settings may also stand as saved when the new account was counted).
 TEST_F(DoorRunTest, AFullDiskNeverLeavesATornFile) {
   const auto original = env.files.files;
+  config_value(CV_ACCOUNT_COUNT) = 1;
+  const std::string counted = encode_config();
   env.line.arrive("q", 5);
   run();
   const auto complete = env.files.files;  // what a run without faults leaves
@@ -354,7 +357,8 @@ TEST_F(DoorRunTest, AFullDiskNeverLeavesATornFile) {
     env.files.stop_failing();
     for (const char* name : {"ZELMOR.CFG", DROP}) {
       const std::string& now = env.files.files[name];
-      EXPECT_TRUE(now == original.at(name) || now == complete.at(name))
+      EXPECT_TRUE(now == original.at(name) || now == complete.at(name) ||
+                  (name == std::string("ZELMOR.CFG") && now == counted))
           << name << " torn when operation " << n << " failed";
     }
     const std::string& accounts = env.files.files["ZLMRUSER.DAT"];

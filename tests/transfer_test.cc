@@ -75,10 +75,10 @@ TEST_F(TransferTest, GivesTheMinutesWritesTheReceiverAndLeavesANotice) {
 
   UserRecord mary = account("MARY", 100);
   EXPECT_EQ(stored(2), mary);
-  // Only the receiver's record is written; the caller's waits for the exit.
+  // The caller's debit is booked with the receiver's credit; nobody else's
+  // record changes.
   const std::string& accounts = env.files.files[ACCOUNT_FILE_NAME];
-  EXPECT_EQ(accounts.substr(0, ACCOUNT_RECORD_SIZE),
-            accounts_before.substr(0, ACCOUNT_RECORD_SIZE));
+  EXPECT_EQ(stored(1), account("JOHN", 50));
   EXPECT_EQ(accounts.substr(2 * ACCOUNT_RECORD_SIZE),
             accounts_before.substr(2 * ACCOUNT_RECORD_SIZE));
 

@@ -70,11 +70,12 @@ TEST(Bank, ATransferWritesTheReceiverAtOnceAndLeavesHimOneNotice) {
   door.type(Side::line, "y");
   ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Done!"));
 
-  // Before the caller quits: the receiver's record and his notice are on disk.
+  // Before the caller quits: the receiver's record, the caller's debit and
+  // the notice are on disk.
   const std::string accounts = dir.read_file("ZLMRUSER.DAT").value();
   ASSERT_EQ(accounts.size(), 116u);
   EXPECT_EQ(decode_user_record(accounts.substr(58)).balance, 55);
-  EXPECT_EQ(decode_user_record(accounts.substr(0, 58)).balance, 100);  // the caller's, at exit
+  EXPECT_EQ(decode_user_record(accounts.substr(0, 58)).balance, 50);
   const std::string log = dir.read_file("ZELMOR.LOG").value_or("");
   ASSERT_EQ(log.size(), 163u);
   const LogRecord notice = decode_log_record(log);

@@ -3,6 +3,7 @@
 #include "tests/fakes/fake_env.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -253,6 +254,13 @@ void MemFileSystem::unlock(const std::string& name) {
   if (held != own_locks_.end() && --held->second == 0) own_locks_.erase(held);
 }
 
+bool MemFileSystem::write_fails(const std::string& name) {
+  const bool all_fail = mutation_fails();
+  const int write = ++file_writes_[name];
+  const auto limit = file_fail_at_.find(name);
+  return all_fail || (limit != file_fail_at_.end() && write >= limit->second);
+}
+
 bool MemFileSystem::exists(const std::string& name) {
   return files.count(name) != 0 && unreadable.count(name) == 0;
 }
@@ -264,7 +272,10 @@ int64_t MemFileSystem::file_size(const std::string& name) {
 
 std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
   auto it = files.find(name);
-  if (it == files.end() || unreadable.count(name)) return std::nullopt;
+  if (it == files.end() || unreadable.count(name)) {
+    read_error_ = it == files.end() ? ENOENT : EACCES;
+    return std::nullopt;
+  }
   return it->second;
 }
 
@@ -278,7 +289,7 @@ std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64
 }
 
 bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
-  if (mutation_fails()) return false;
+  if (write_fails(name)) return false;
   auto it = files.find(name);
   if (it == files.end()) return false;
   auto& file = it->second;
@@ -289,13 +300,13 @@ bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::strin
 }
 
 bool MemFileSystem::append(const std::string& name, std::string_view data) {
-  if (mutation_fails()) return false;
+  if (write_fails(name)) return false;
   files[name].append(data);
   return true;
 }
 
 bool MemFileSystem::write_file(const std::string& name, std::string_view data) {
-  if (mutation_fails()) {
+  if (write_fails(name)) {
     // A full disk: the file was truncated and only part of it was written.
     files[name] = std::string(data.substr(0, data.size() / 2));
     return false;
@@ -317,7 +328,7 @@ bool MemFileSystem::remove(const std::string& name) {
 }
 
 bool MemFileSystem::replace_file(const std::string& name, std::string_view data) {
-  if (mutation_fails()) return false;
+  if (write_fails(name)) return false;
   files[name] = std::string(data);
   return true;
 }

@@ -156,6 +156,10 @@ class RecordedConsole : public LocalConsole {
 // on what is left: crashing stops and the dead process's locks and markers
 // are let go (the marker files stay).
 //
+// fail_writes_to(name, n) makes the n-th write to that one file from now
+// (write_at, append, write_file or replace_file) and every later one fail,
+// as for a file the process may not write.
+//
 // Markers and locks: a marker this process takes is held until it releases
 // it or restarts; a name in `live_markers` is a marker held by another live
 // process; a marker file that is in neither is one whose owner died.
@@ -169,7 +173,13 @@ class MemFileSystem : public FileSystem {
   std::set<std::string> unreadable;
   int mutations = 0;  // mutating operations tried so far
   void fail_from(int n) { fail_at_ = mutations + n; }
-  void stop_failing() { fail_at_ = 0; }
+  void fail_writes_to(const std::string& name, int n = 1) {
+    file_fail_at_[name] = file_writes_[name] + n;
+  }
+  void stop_failing() {
+    fail_at_ = 0;
+    file_fail_at_.clear();
+  }
   void crash_after(int n) { crash_at_ = mutations + n + 1; }
   void restart();
   bool holds_marker(const std::string& name) const { return own_markers_.count(name) != 0; }
@@ -178,6 +188,7 @@ class MemFileSystem : public FileSystem {
   bool exists(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
+  int read_error() override { return read_error_; }
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                      int64_t size) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
@@ -197,10 +208,15 @@ class MemFileSystem : public FileSystem {
 
  private:
   bool mutation_fails();
+  // A mutation that writes `name`: counted for that file too.
+  bool write_fails(const std::string& name);
   int fail_at_ = 0;
   int crash_at_ = 0;
   std::set<std::string> own_markers_;
   std::map<std::string, int> own_locks_;
+  std::map<std::string, int> file_writes_;
+  std::map<std::string, int> file_fail_at_;
+  int read_error_ = 0;
 };
 
 // One of each fake, installed as the platform; resets the game state and the
