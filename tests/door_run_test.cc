@@ -196,12 +196,14 @@ struct Refusal {
   const char* missing_file;  // nullptr: none missing
   const char* ansi;
   const char* message;
+  const char* unreadable_file = nullptr;  // there, but not to be read
 };
 
 class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusalBeforeTheMarker, SavesNothing) {
   if (GetParam().missing_file) env.files.files.erase(GetParam().missing_file);
+  if (GetParam().unreadable_file) env.files.unreadable.insert(GetParam().unreadable_file);
   if (GetParam().ansi)
     env.files.files[DROP] =
         drop_file({{2, "JOHN"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, GetParam().ansi}});
@@ -219,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "Use the ZELMOR CONFIG command to create.\r\n"},
                       Refusal{"NoDropFile", DROP, nullptr,
                               "DORINFO.DAT file not found. Terminating program."},
+                      Refusal{"UnreadableDropFile", nullptr, nullptr,
+                              "DORINFO.DAT cannot be read: Permission denied. Terminating "
+                              "program.",
+                              DROP},
                       Refusal{"NoUserData", "ZLMRUSER.DAT", nullptr,
                               "\x1b[33;1mUser Data not found...Inform the sysop!\r\n"},
                       Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required...\r\n"},
@@ -387,6 +393,33 @@ TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
 INSTANTIATE_TEST_SUITE_P(Levels, SecurityTier,
                          ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1}, TierCase{"100", 5},
                                            TierCase{"", 1}));
+
+struct TierTableCase {
+  int thresholds[10];  // tiers 1-10
+  const char* level;
+  int expected;
+};
+
+class SecurityTierTable : public ::testing::TestWithParam<TierTableCase> {};
+
+// Only the tiers the caller meets compete: a tier 1 above his level does not
+// hide a lower one that he meets.
+TEST_P(SecurityTierTable, IsTheHighestThresholdTheCallerMeets) {
+  FakeEnv env;
+  for (int k = 0; k < 10; ++k)
+    config_value(2 * k + 1) = static_cast<int16_t>(GetParam().thresholds[k]);
+  game.drop_file_lines(11) = GetParam().level;
+  choose_security_tier();
+  EXPECT_EQ(game.run.security_tier, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TierOneAboveTheLevel, SecurityTierTable,
+    ::testing::Values(TierTableCase{{50, 10, 0, 0, 0, 0, 0, 0, 0, 0}, "20", 3},
+                      TierTableCase{{50, 0, 30, 0, 0, 0, 0, 0, 0, 0}, "40", 5},
+                      TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "55", 1},
+                      TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "65", 3},
+                      TierTableCase{{50, 60, 70, 60, 60, 60, 60, 60, 60, 60}, "10", 1}));
 
 TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
   FakeEnv env;

@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"at the cap adds nothing", 1, 2, 3000,
                     WHITE + "Done!" + CYAN + "\x1b[5;46f 3000\x1b[6;40f 0   \x1b[8;44f 0   ", 0,
                     3000},
+        ReleaseCase{"above a lowered cap keeps the balance", 1, 2, 3100,
+                    WHITE + "Done!" + CYAN + "\x1b[5;46f 3100\x1b[6;40f 0   \x1b[8;44f 0   ", 0,
+                    3100},
+        // Resold for more than he costs, ten pairs of hire and release
+        // would print 250 minutes.
+        ReleaseCase{"resale above the hire cost pays the cost", 3, 30, 10,
+                    WHITE + "Done!" + CYAN + "\x1b[5;46f 15  \x1b[6;40f 2   \x1b[8;44f 2   ", 2,
+                    15},
         ReleaseCase{"resale of nothing", 2, 0, 50,
                     WHITE + "Done!" + CYAN + "\x1b[5;46f 50  \x1b[6;40f 1   \x1b[8;44f 1   ", 1,
                     50}));

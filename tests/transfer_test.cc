@@ -100,6 +100,50 @@ TEST_F(TransferTest, ReceiverAtTheCapGainsOnlyUpToItButTheCallerPaysAll) {
   EXPECT_EQ(log()[0].text(1).trimmed(), "JOHN transfered 50 minutes to your account.");
 }
 
+struct CreditCase {
+  int receiver_before;
+  const char* amount;
+  int receiver_after;
+};
+
+class TransferCredit : public TransferTest, public ::testing::WithParamInterface<CreditCase> {};
+
+// The cap stops what the gift adds; it never cuts what the receiver had.
+TEST_P(TransferCredit, NeverLowersTheReceiversBalance) {
+  store({account("JOHN", 100), account("MARY", GetParam().receiver_before)});
+  env.console.type(std::string(GetParam().amount) + "\rMARY\ry");
+  transfer_time();
+  EXPECT_EQ(stored(2).balance, GetParam().receiver_after);
+  EXPECT_EQ(user_slot(1).balance, 100 - std::stoi(GetParam().amount));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferCredit,
+                         ::testing::Values(CreditCase{50, "50", 100}, CreditCase{2990, "50", 3000},
+                                           CreditCase{3100, "0", 3100},
+                                           CreditCase{3100, "10", 3100}));
+
+class TransferWriteFailure : public TransferTest, public ::testing::WithParamInterface<int> {};
+
+// The caller's record is written first (the checkpoint), the receiver's
+// second; when either fails, nothing moves and the caller is told so.
+TEST_P(TransferWriteFailure, UndoesTheTransfer) {
+  const std::string accounts_before = env.files.files[ACCOUNT_FILE_NAME];
+  env.files.fail_writes_to(ACCOUNT_FILE_NAME, GetParam());
+  env.console.type("50\rmar\ry");
+  transfer_time();
+  EXPECT_EQ(lines().back(), RED + "The Transfer Could Not Be Saved, Nothing Was Moved.");
+  EXPECT_EQ(user_slot(1).balance, 100);
+  EXPECT_EQ(user_slot(2).balance, 50);
+  EXPECT_EQ(stored(2), account("MARY", 50));
+  EXPECT_TRUE(log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferWriteFailure, ::testing::Values(1, 2),
+                         [](const auto& case_info) {
+                           return case_info.param == 1 ? std::string("CallersRecord")
+                                                       : std::string("ReceiversRecord");
+                         });
+
 TEST_F(TransferTest, ZeroMinutesIsStillATransfer) {
   user_slot(1).balance = 0;
   env.console.type("0\rMAR\rY");

@@ -1,0 +1,187 @@
+// The books of whole door runs in-process: what the account file and line
+// 16 of the drop file hold after deposits, withdrawals and transfers when a
+// write fails, when the account file is full, and when a count was lost.
+// The rule behind every case: the minutes in the accounts plus the BBS's
+// time never grow.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/event_log.h"
+#include "data/game_state.h"
+#include "startup/startup.h"
+#include "tests/fakes/fake_env.h"
+
+namespace {
+
+constexpr const char* DROP = "DORINFO.DAT";
+
+std::string drop_file(const std::string& name) {
+  std::vector<std::string> lines(34);
+  lines[1] = name;
+  lines[4] = "1";
+  lines[5] = "1";
+  lines[6] = "60";
+  lines[9] = "TRUE";
+  lines[10] = "100";
+  lines[15] = "0";
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  return content;
+}
+
+std::string record(const char* name, int balance) {
+  UserRecord account;
+  account.name.set(name);
+  account.balance = static_cast<int16_t>(balance);
+  return encode_user_record(account);
+}
+
+class CallerBookingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_default_config();
+    game.drop_file_path.set(DROP);
+    config_value(CV_ACCOUNT_COUNT) = 2;
+    env.files.files["ZELMOR.CFG"] = encode_config();
+    env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100) + record("MARY", 50);
+    env.files.files[DROP] = drop_file("JOHN");
+  }
+
+  // The keys at the sysop's keyboard (the title, "Done!" and the other
+  // pauses end at a waiting key), then the whole run.
+  void run(const std::string& keys) {
+    env.console.type(keys, 1);
+    run_program("RUN");
+  }
+
+  UserRecord stored(int record_number) {
+    return decode_user_record(env.files.files[ACCOUNT_FILE_NAME].substr(
+        static_cast<std::size_t>(record_number - 1) * ACCOUNT_RECORD_SIZE, ACCOUNT_RECORD_SIZE));
+  }
+  // Line 16 as the BBS finds it.
+  std::string line_16() {
+    const std::string& content = env.files.files[DROP];
+    std::size_t at = 0;
+    for (int line = 1; line < 16; ++line) at = content.find("\r\n", at) + 2;
+    return content.substr(at, content.find("\r\n", at) - at);
+  }
+  // The minutes in both accounts and the BBS's time, in seconds.
+  int books() { return 60 * (stored(1).balance + stored(2).balance) + std::stoi(line_16()); }
+
+  FakeEnv env;
+};
+
+struct BookingCase {
+  const char* what;
+  const char* keys;
+  const char* failing_file;  // every write to it fails; nullptr: none
+  int failing_from;          // the first write of that file that fails
+  int john;                  // what the files hold afterwards
+  int withdrawn_today;
+  int mary;
+  const char* line_16;
+};
+
+void PrintTo(const BookingCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExitBooking : public CallerBookingTest, public ::testing::WithParamInterface<BookingCase> {};
+
+// The account file's first write is the entry's check that it can be
+// written, so its exit write is its second.
+TEST_P(ExitBooking, NeverShowsAMoveOnBothSides) {
+  const BookingCase& c = GetParam();
+  const int before = books();
+  if (c.failing_file) env.files.fail_writes_to(c.failing_file, c.failing_from);
+  run(c.keys);
+  env.files.stop_failing();
+  EXPECT_EQ(stored(1).balance, c.john);
+  EXPECT_EQ(stored(1).withdrawn_today, c.withdrawn_today);
+  EXPECT_EQ(stored(2).balance, c.mary);
+  EXPECT_EQ(line_16(), c.line_16);
+  EXPECT_LE(books(), before);
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExitBooking,
+    ::testing::Values(
+        BookingCase{"deposit and withdrawal, no fault", "d10\rw3\rq", nullptr, 0, 107, 3, 50,
+                    "-420"},
+        BookingCase{"deposit, drop file unwritable", "d10\rq", DROP, 1, 100, 0, 50, "0"},
+        BookingCase{"both, drop file unwritable", "d10\rw3\rq", DROP, 1, 100, 0, 50, "0"},
+        BookingCase{"withdrawal, drop file unwritable", "w10\rq", DROP, 1, 90, 10, 50, "0"},
+        BookingCase{"withdrawal, account unwritable at exit", "w10\rq", ACCOUNT_FILE_NAME, 2, 100,
+                    0, 50, "0"},
+        BookingCase{"deposit, account unwritable at exit", "d10\rq", ACCOUNT_FILE_NAME, 2, 100, 0,
+                    50, "-600"},
+        // The checkpoint before the receiver books the deposit; the exit
+        // must not book it again.
+        BookingCase{"deposit, then a transfer", "d10\rx5\rmar\ryq", nullptr, 0, 105, 0, 55, "-600"},
+        // The checkpoint cannot book the deposit, so the caller's record
+        // leaves it out; the gift itself still moves, payer first.
+        BookingCase{"deposit, then a transfer, drop file unwritable", "d10\rx5\rmar\ryq", DROP, 1,
+                    95, 0, 55, "0"},
+        BookingCase{"withdrawal, then a transfer, drop file unwritable", "w10\rx5\rmar\ryq", DROP,
+                    1, 85, 10, 55, "0"}),
+    [](const auto& case_info) {
+      std::string name;
+      for (const char* c = case_info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
+
+TEST_F(CallerBookingTest, AnAccountFileThatCannotBeWrittenIsRefusedBeforeTheMenu) {
+  env.files.fail_writes_to(ACCOUNT_FILE_NAME);
+  const auto before = env.files.files;
+  run("w30\rq");
+  EXPECT_NE(env.console.written.find("\x1b[33;1mUser Data cannot be written...Inform the sysop!"),
+            std::string::npos);
+  EXPECT_EQ(env.console.written.find("Select Command"), std::string::npos);
+  EXPECT_EQ(env.files.files, before);
+}
+
+TEST_F(CallerBookingTest, AFullAccountFileEndsTheRunBeforeADeposit) {
+  config_value(CV_ACCOUNT_COUNT) = INT16_MAX;
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  env.files.files[ACCOUNT_FILE_NAME] =
+      std::string(static_cast<std::size_t>(INT16_MAX) * ACCOUNT_RECORD_SIZE, ' ');
+  env.files.files[DROP] = drop_file("NEWCOMER");
+  const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
+  run("d10\rq");
+  EXPECT_NE(env.console.written.find("Sorry, the account file is full"), std::string::npos);
+  EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);
+  EXPECT_TRUE(env.files.files[ACCOUNT_FILE_NAME] == accounts);
+  EXPECT_EQ(line_16(), "0");
+}
+
+// A new caller whose raised account count cannot be saved (a full disk)
+// leaves before anything is booked; the next new caller, counted from the
+// old settings, still goes behind his record instead of over it.
+TEST_F(CallerBookingTest, ANewAccountIsNeverHandedToTheNextNewCaller) {
+  env.files.files[DROP] = drop_file("ANN");
+  env.files.fail_writes_to(CONFIG_TEMP_FILE_NAME);
+  run("d40\rq");
+  env.files.stop_failing();
+  EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);
+  EXPECT_NE(env.console.written.find("ZELMOR.CFG could not be saved"), std::string::npos);
+  EXPECT_EQ(stored(3), decode_user_record(record("ANN", 0)));
+  EXPECT_EQ(line_16(), "0");
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+
+  reset_game_state();
+  env.files.files[DROP] = drop_file("BOB");
+  run("d40\rq");
+  EXPECT_EQ(stored(3), decode_user_record(record("ANN", 0)));
+  EXPECT_EQ(stored(4), decode_user_record(record("BOB", 40)));
+  decode_config(env.files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 4);
+}
+
+}  // namespace
