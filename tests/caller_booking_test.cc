@@ -47,6 +47,8 @@ class CallerBookingTest : public ::testing::Test {
     set_default_config();
     game.drop_file_path.set(DROP);
     config_value(CV_ACCOUNT_COUNT) = 2;
+    // Today's maintenance is done, so the only writes are the run's own.
+    game.last_maintenance_date.set(env.clock.date);
     env.files.files["ZELMOR.CFG"] = encode_config();
     env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100) + record("MARY", 50);
     env.files.files[DROP] = drop_file("JOHN");
@@ -166,7 +168,7 @@ TEST_F(CallerBookingTest, AFullAccountFileEndsTheRunBeforeADeposit) {
 // old settings, still goes behind his record instead of over it.
 TEST_F(CallerBookingTest, ANewAccountIsNeverHandedToTheNextNewCaller) {
   env.files.files[DROP] = drop_file("ANN");
-  env.files.fail_writes_to(CONFIG_TEMP_FILE_NAME);
+  env.files.fail_writes_to(CONFIG_FILE_NAME);
   run("d40\rq");
   env.files.stop_failing();
   EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);

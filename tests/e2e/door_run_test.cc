@@ -4,6 +4,7 @@
 // the door directory and the drop file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -297,6 +298,8 @@ struct Refusal {
   const char* remove;  // a file to take away, or nullptr
   const char* ansi;    // line 10
   const char* message;
+  const char* protect = nullptr;  // a file given `mode`, the program run without privileges
+  int mode = 0;
 };
 
 class RefusedBeforeTheMarker : public ::testing::TestWithParam<Refusal> {};
@@ -307,8 +310,14 @@ TEST_P(RefusedBeforeTheMarker, LeavesEveryFileAsItWas) {
   lines[10] = GetParam().ansi;
   harness::prepare_door(dir, lines);
   if (GetParam().remove) std::remove(dir.path_of(GetParam().remove).c_str());
+  auto options = harness::door_options(true);
+  if (GetParam().protect) {
+    ASSERT_EQ(chmod(dir.path_of(GetParam().protect).c_str(), static_cast<mode_t>(GetParam().mode)),
+              0);
+    options.unprivileged = true;
+  }
   const auto before = files_of(dir);
-  Program door(dir, harness::door_options(true));
+  Program door(dir, options);
   ASSERT_TRUE(door.wait_for_exit());
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_NE((door.raw(Side::local) + door.raw(Side::line)).find(GetParam().message),
@@ -322,7 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoSettings", "ZELMOR.CFG", "TRUE", "ZELMOR.CFG file not found"},
         Refusal{"NoDropFile", "DROP.DAT", "TRUE", "DROP.DAT file not found. Terminating program."},
         Refusal{"NoAccounts", "ZLMRUSER.DAT", "TRUE", "User Data not found...Inform the sysop!"},
-        Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required..."}),
+        Refusal{"NoAnsi", nullptr, "FALSE", "Sorry, ANSI is required..."},
+        Refusal{"UnreadableDropFile", nullptr, "TRUE",
+                "DROP.DAT cannot be read: Permission denied. Terminating program.", "DROP.DAT", 0},
+        // A withdrawal would reach the BBS while the account never shows it.
+        Refusal{"ReadOnlyAccounts", nullptr, "TRUE",
+                "User Data cannot be written...Inform the sysop!", "ZLMRUSER.DAT", 0444}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DoorRun, ZelmorDropfileNamesTheNodesOwnDropFile) {

@@ -8,6 +8,7 @@
 #include "tests/harness/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "tests/harness/cp437_decode.h"
@@ -33,11 +35,22 @@ namespace {
 // What the child reports through the close-on-exec pipe when it cannot get
 // as far as exec.
 struct StartError {
-  int step = 0;  // 1 TIOCSCTTY, 2 dup2, 3 chdir, 4 exec
+  int step = 0;  // 1 TIOCSCTTY, 2 dup2, 3 chdir, 4 exec, 5 setuid
   int error = 0;
 };
 
-const char* STEP_NAMES[] = {"", "TIOCSCTTY", "dup2", "chdir", "exec"};
+const char* STEP_NAMES[] = {"", "TIOCSCTTY", "dup2", "chdir", "exec", "setuid"};
+
+// Gives the directory and everything in it to the unprivileged user; the
+// permission bits the test chose stay as they are.
+void hand_over(const std::string& directory) {
+  const auto id = static_cast<uid_t>(UNPRIVILEGED_ID);
+  std::error_code ignored;
+  bool changed = ::lchown(directory.c_str(), id, id) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, ignored))
+    changed = ::lchown(entry.path().c_str(), id, id) == 0 && changed;
+  if (!changed) ADD_FAILURE() << "cannot hand " << directory << " to the unprivileged user";
+}
 
 bool inherited_variable_wanted(std::string_view entry) {
   std::string_view name = entry.substr(0, entry.find('='));
@@ -127,6 +140,12 @@ void Program::start(const ScratchDir& dir) {
   std::vector<char*> argv = pointers_to(argv_strings);
   std::vector<char*> envp = pointers_to(env_strings);
   std::string directory = dir.path();
+  const bool drop_privileges = options_.unprivileged && geteuid() == 0;
+  if (drop_privileges) {
+    hand_over(directory);
+    if (line_.slave >= 0 && fchown(line_.slave, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0)
+      ADD_FAILURE() << "cannot hand the line to the unprivileged user";
+  }
 
   int null_fd = move_above_stdio(::open("/dev/null", O_RDWR));
   auto source_of = [&](Stdio target) {
@@ -170,6 +189,9 @@ void Program::start(const ScratchDir& dir) {
       if (dup2(sources[stream], stream) < 0) child_fail(report[1], 2);
     }
     if (chdir(directory.c_str()) != 0) child_fail(report[1], 3);
+    if (drop_privileges && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 ||
+                            setuid(UNPRIVILEGED_ID) != 0))
+      child_fail(report[1], 5);
     execve(argv[0], argv.data(), envp.data());
     child_fail(report[1], 4);
   }

@@ -80,7 +80,16 @@ struct LaunchOptions {
   int given_fd = -1;
   // RLIMIT_FSIZE for the program in bytes, or -1 to leave it as it is.
   long long file_size_limit = -1;
+  // Run the program as a user without privileges, as a BBS runs its doors,
+  // so that permission bits stop it. Under root the harness hands the
+  // scratch directory, everything in it and the caller's line to the user
+  // `nobody` and starts the program as that user; otherwise the program
+  // runs as the tests' own user, whom the bits already stop.
+  bool unprivileged = false;
 };
+
+// The user an unprivileged program runs as under root.
+inline constexpr unsigned UNPRIVILEGED_ID = 65534;
 
 class Program {
  public:

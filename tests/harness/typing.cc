@@ -5,26 +5,48 @@
 
 namespace harness {
 
-bool type_until(Program& door, const std::string& key, const std::function<bool()>& done) {
+bool type_until(Program& door, Side side, const std::string& key,
+                const std::function<bool()>& done) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    door.type(Side::line, key);
+    door.type(side, key);
     if (door.wait_until(done, 1.0)) return true;
   }
   return false;
 }
 
-void answer(Program& door, const std::string& text, const std::function<bool()>& accepted) {
+bool type_until(Program& door, const std::string& key, const std::function<bool()>& done) {
+  return type_until(door, Side::line, key, done);
+}
+
+bool typed_answer(Program& door, Side side, const std::string& text,
+                  const std::function<bool()>& accepted) {
   for (char key : text) {
-    const std::size_t before = door.raw(Side::line).size();
+    const std::size_t before = door.raw(side).size();
     // Echoed means the key is the last thing sent: output that merely
     // followed the question (its colour, say) is not an echo, and a key typed
     // before the editor started was thrown away.
-    ASSERT_TRUE(type_until(door, std::string(1, key), [&] {
-      const std::string& sent = door.raw(Side::line);
-      return sent.size() > before && sent.back() == key;
-    }));
+    if (!type_until(door, side, std::string(1, key), [&] {
+          const std::string& sent = door.raw(side);
+          return sent.size() > before && sent.back() == key;
+        }))
+      return false;
   }
-  ASSERT_TRUE(type_until(door, "\r", accepted));
+  return type_until(door, side, "\r", accepted);
+}
+
+void answer(Program& door, const std::string& text, const std::function<bool()>& accepted) {
+  ASSERT_TRUE(typed_answer(door, Side::line, text, accepted)) << "answering " << text;
+}
+
+bool reach_menu(Program& door, Side side) {
+  return door.wait_for_text(side, "ZELLMOOR v0.9") &&
+         type_until(door, side, "\r", prompt_shows(door, side, "Select Command"));
+}
+
+std::function<bool()> prompt_shows(const Program& door, Side side, const std::string& text) {
+  return [&door, side, text] {
+    return door.screen(side).row_text(24).find(text) != std::string::npos;
+  };
 }
 
 }  // namespace harness
