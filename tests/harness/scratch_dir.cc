@@ -14,7 +14,8 @@
 namespace harness {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = "/tmp/zelmor-e2e-XXXXXX";
+  const char* root = std::getenv("TMPDIR");
+  std::string pattern = std::string(root && *root ? root : "/tmp") + "/zelmor-e2e-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

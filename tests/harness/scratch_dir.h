@@ -14,7 +14,7 @@ namespace harness {
 
 class ScratchDir {
  public:
-  // Creates a new directory /tmp/zelmor-e2e-XXXXXX.
+  // Creates a new directory zelmor-e2e-XXXXXX in $TMPDIR, or in /tmp.
   ScratchDir();
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;

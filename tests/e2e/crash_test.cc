@@ -1,0 +1,94 @@
+// The real program killed with SIGKILL at random moments of scripted door
+// runs: deposits, withdrawals, transfers and the exit itself. Whatever the
+// moment, every file must be whole and the minutes in the accounts plus the
+// BBS's time must not have grown. The seed is fixed, so a failure replays.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/game_state.h"
+#include "tests/harness/crash_trials.h"
+#include "tests/harness/door_setup.h"
+#include "tests/harness/typing.h"
+
+namespace {
+
+using harness::DoorStep;
+using harness::Program;
+using harness::ScratchDir;
+using harness::Side;
+
+constexpr uint32_t SEED = 1996;
+constexpr int TRIALS_PER_SCENARIO = 100;
+
+// JOHN (the caller, 60 minutes left, at the BBS's console, whose keys the
+// line editor never throws away) and MARY, who can receive.
+void prepare_bank(const ScratchDir& dir) {
+  harness::prepare_door(dir, harness::caller_lines("JOHN", false));
+  std::string config = dir.read_file(CONFIG_FILE_NAME).value();
+  config[42 + 2 * (CV_ACCOUNT_COUNT - 1)] = 2;  // low byte of the account count
+  dir.write_file(CONFIG_FILE_NAME, config);
+  UserRecord john, mary;
+  john.name.set("JOHN");
+  john.balance = 100;
+  mary.name.set("MARY");
+  mary.balance = 50;
+  dir.write_file(ACCOUNT_FILE_NAME, encode_user_record(john) + encode_user_record(mary));
+}
+
+DoorStep enter() {
+  return {"past the title", [](Program& door) { return harness::reach_menu(door, Side::local); }};
+}
+
+// A menu key, until its question shows.
+DoorStep key(const std::string& letter, const std::string& question) {
+  return {letter + " for " + question, [=](Program& door) {
+            return harness::type_until(door, Side::local, letter,
+                                       harness::prompt_shows(door, Side::local, question));
+          }};
+}
+
+// An answer typed and entered, until `next` shows anywhere on the screen.
+DoorStep answer(const std::string& text, const std::string& next) {
+  return {"answer " + text, [=](Program& door) {
+            return harness::typed_answer(door, Side::local, text,
+                                         [&] { return door.screen(Side::local).contains(next); });
+          }};
+}
+
+DoorStep quit() {
+  return {"quit and exit", [](Program& door) {
+            return harness::type_until(door, Side::local, "q", [&] { return !door.running(); });
+          }};
+}
+
+harness::CrashScenario scenario(const std::string& name, std::vector<DoorStep> steps) {
+  return {name, prepare_bank, harness::door_options(false), std::move(steps)};
+}
+
+class CrashTrials : public ::testing::TestWithParam<harness::CrashScenario> {};
+
+TEST_P(CrashTrials, NeitherTearAFileNorCreateAMinute) {
+  harness::run_crash_trials(GetParam(), TRIALS_PER_SCENARIO, SEED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bank, CrashTrials,
+    ::testing::Values(scenario("Deposit", {enter(), key("d", "Deposit How Much"),
+                                           answer("10", "Done!"), quit()}),
+                      scenario("Withdrawal", {enter(), key("w", "Withdraw How Much"),
+                                              answer("10", "Done!"), quit()}),
+                      scenario("DepositThenTransfer",
+                               {enter(), key("d", "Deposit How Much"), answer("10", "Done!"),
+                                key("x", "Transfer How Much"), answer("20", "Transfer To"),
+                                answer("mar", "Do You Mean MARY"), key("y", "Done!"), quit()}),
+                      scenario("WithdrawalTransferDeposit",
+                               {enter(), key("w", "Withdraw How Much"), answer("5", "Done!"),
+                                key("x", "Transfer How Much"), answer("30", "Transfer To"),
+                                answer("mar", "Do You Mean MARY"), key("y", "Done!"),
+                                key("d", "Deposit How Much"), answer("20", "Done!"), quit()})),
+    [](const auto& case_info) { return case_info.param.name; });
+
+}  // namespace

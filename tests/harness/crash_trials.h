@@ -1,0 +1,68 @@
+// Crash trials: a scripted door run of the real program killed with SIGKILL
+// at a random moment, as a power loss or an impatient sysop would end it,
+// and the door directory checked afterwards: every file whole, and the
+// books (the minutes in the accounts plus the BBS's time) not grown.
+//
+// A scenario is a door directory and a script of steps. One run without a
+// kill times every step; each trial then picks a step at random and a
+// moment within that step's timed length, and kills the program there. So
+// every step, the exit included, gets its share of kills however short it
+// is. The generator's seed is printed with every failure, and the same seed
+// replays the same trials.
+//
+// Usage:
+//
+//   harness::CrashScenario deposit{"Deposit", prepare_bank, harness::door_options(false),
+//                                  {enter(), key("d", "Deposit How Much"), ...}};
+//   harness::run_crash_trials(deposit, 100, 1996);
+//
+// Steps typed at the sysop's keyboard (a local log-on) are never thrown away
+// by the line editor, so a trial needs no second try and takes milliseconds.
+//
+// Other parts of the game extend the scenario: steps of their own, and a
+// `books` or `torn_files` of their own when their files hold minutes too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/program.h"
+#include "tests/harness/scratch_dir.h"
+
+namespace harness {
+
+// One step of a script: acts on the door and waits for its effect. Returns
+// false when the effect never came (the program died or hung).
+struct DoorStep {
+  std::string what;
+  std::function<bool(Program&)> run;
+};
+
+// The minutes of every whole record in ZLMRUSER.DAT, plus line 16 of the
+// drop file (the seconds the BBS adds to its caller's time), in seconds.
+int64_t door_books(const ScratchDir& dir);
+
+// What is not whole in a door directory, or "" when all is: ZELMOR.CFG is
+// 268 bytes with an account count the account file holds, ZLMRUSER.DAT and
+// ZELMOR.LOG hold whole records, and the drop file has 34 CR LF lines with a
+// number on line 16.
+std::string torn_door_files(const ScratchDir& dir);
+
+struct CrashScenario {
+  std::string name;
+  // Fills a fresh door directory; the drop file is harness::DROP_FILE.
+  std::function<void(const ScratchDir&)> prepare;
+  LaunchOptions options;
+  std::vector<DoorStep> steps;
+  std::function<int64_t(const ScratchDir&)> books = door_books;
+  std::function<std::string(const ScratchDir&)> torn_files = torn_door_files;
+};
+
+// Runs the scenario once whole (it must complete) and then `trials` times
+// killed at a random moment. Each failure is reported with the seed, the
+// trial, the step and the moment of the kill.
+void run_crash_trials(const CrashScenario& scenario, int trials, uint32_t seed);
+
+}  // namespace harness
