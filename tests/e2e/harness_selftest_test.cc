@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -240,7 +241,8 @@ TEST(HarnessScratch, FilesAreByteExactAndDropFilesEndLinesWithCrLf) {
   {
     ScratchDir dir;
     kept_path = dir.path();
-    EXPECT_EQ(kept_path.rfind("/tmp/zelmor-e2e-", 0), 0u);
+    const char* root = std::getenv("TMPDIR");
+    EXPECT_EQ(kept_path.rfind(std::string(root && *root ? root : "/tmp") + "/zelmor-e2e-", 0), 0u);
     const std::string binary("A\0\xFF\r\n\x1a", 6);
     dir.write_file("BIN.DAT", binary);
     EXPECT_EQ(dir.read_file("BIN.DAT"), binary);
