@@ -95,9 +95,16 @@ bool account_find_or_create(int slot, std::string_view name) {
   const int64_t last = std::max<int64_t>(count, whole_records);
   if (last >= INT16_MAX) return true;  // no record number is left to give
   s.name = wanted;
-  count = static_cast<int16_t>(last + 1);
-  s.record_number = count;
-  env().files->write_at(ACCOUNT_FILE_NAME, record_offset(count), encode_user_record(s));
+  s.record_number = static_cast<int16_t>(last + 1);
+  // A record that could not be stored is no account: nothing booked on it
+  // would ever reach the file.
+  if (!env().files->write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number),
+                             encode_user_record(s))) {
+    static_cast<UserRecord&>(s) = UserRecord{};
+    s.record_number = 0;
+    return true;
+  }
+  count = s.record_number;
   return true;
 }
 

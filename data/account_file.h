@@ -34,7 +34,8 @@ constexpr int ACCOUNT_RECORD_SIZE = 58;
 // lost to a failed save), the new account goes behind the last of them, so
 // no existing account is ever overwritten. A name longer than 42 characters
 // is cut to 42 for both, so a caller always finds his account. When no
-// record number is left (32,767 accounts), record_number stays 0.
+// record number is left (32,767 accounts) or the new record could not be
+// written, record_number stays 0 and the count is not raised.
 bool account_find_or_create(int slot, std::string_view name);
 
 // Finds the first account whose name begins with `text`, letters a-z

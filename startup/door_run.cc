@@ -96,8 +96,8 @@ void enter_door() {
   const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
   account_find_or_create(1, game.drop_file_lines(LINE_NAME));
   if (user_slot(1).record_number == 0) {
-    send_text(std::string(CSI) +
-              "33;1mSorry, the account file is full: no new account can be opened." +
+    // The file is full (32,767 accounts) or would not take the record.
+    send_text(std::string(CSI) + "33;1mSorry, no new account can be opened...Inform the sysop!" +
               std::string(CRLF));
     exit_to_bbs();
   }
@@ -112,7 +112,7 @@ void enter_door() {
 
 // What the sysop must know when the exit could not book the caller.
 void report_exit_booking(const CallerBooking& booking) {
-  if (!booking.account_written)
+  if (!booking.account_written && user_slot(1).record_number > 0)
     print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
   if (booking.drop_file_written) return;
   const std::string name = drop_file_name();

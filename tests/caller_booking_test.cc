@@ -157,9 +157,24 @@ TEST_F(CallerBookingTest, AFullAccountFileEndsTheRunBeforeADeposit) {
   env.files.files[DROP] = drop_file("NEWCOMER");
   const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
   run("d10\rq");
-  EXPECT_NE(env.console.written.find("Sorry, the account file is full"), std::string::npos);
+  EXPECT_NE(env.console.written.find("Sorry, no new account can be opened...Inform the sysop!"),
+            std::string::npos);
   EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);
   EXPECT_TRUE(env.files.files[ACCOUNT_FILE_NAME] == accounts);
+  EXPECT_EQ(line_16(), "0");
+}
+
+// A new record the file will not take is no account: the count stays, and
+// the caller leaves before he can book anything on it.
+TEST_F(CallerBookingTest, ANewRecordThatCannotBeWrittenEndsTheRunBeforeADeposit) {
+  env.files.files[DROP] = drop_file("ANN");
+  env.files.fail_writes_to(ACCOUNT_FILE_NAME, 2);  // after the entry's check
+  run("d10\rq");
+  EXPECT_NE(env.console.written.find("Sorry, no new account can be opened...Inform the sysop!"),
+            std::string::npos);
+  EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);
+  decode_config(env.files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 2);
   EXPECT_EQ(line_16(), "0");
 }
 

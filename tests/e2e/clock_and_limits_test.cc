@@ -116,16 +116,16 @@ bool raw_mode(const termios& settings) {
 
 // Under a file-size limit the write that passes it fails; the door must not
 // die of SIGXFSZ (leaving the sysop's terminal raw) nor leave part of the
-// new caller's account at the end of the file.
+// new caller's account at the end of the file. With no account to book on,
+// the run ends before the menu.
 TEST(FileSizeLimit, IsAFailedWriteAndLeavesNoTornRecord) {
   ScratchDir dir;
   harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
   auto options = harness::door_options(true);
   options.file_size_limit = 38;  // room for 38 of the new account's 58 bytes
   Program door(dir, options);
-  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command"));
-  door.type(Side::line, "Q");
   ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_NE(door.raw(Side::line).find("Sorry, no new account can be opened"), std::string::npos);
   EXPECT_EQ(door.exit_signal(), 0);
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_EQ(dir.read_file("ZLMRUSER.DAT"), "");
