@@ -239,6 +239,19 @@ TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
   EXPECT_EQ(env.files.files, before);
 }
 
+// No command lowers the count below 0; with it every new account would get
+// a record number before the file's start and every deposit would vanish.
+TEST_F(DoorRunTest, ANegativeAccountCountIsADamagedConfigFile) {
+  config_value(CV_ACCOUNT_COUNT) = -1;
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  env.line.arrive("d10\rq", 5);
+  const auto before = env.files.files;
+  run();
+  EXPECT_NE(env.console.written.find("ZELMOR.CFG is damaged: it counts -1 accounts."),
+            std::string::npos);
+  EXPECT_EQ(env.files.files, before);
+}
+
 TEST_F(DoorRunTest, DropFileIsWrittenBackWithExactly34Lines) {
   for (int count : {20, 40}) {
     env.files.files.erase("ZELMORIN.USE");
