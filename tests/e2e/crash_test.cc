@@ -23,8 +23,8 @@ using harness::Side;
 constexpr uint32_t SEED = 1996;
 constexpr int TRIALS_PER_SCENARIO = 100;
 
-// JOHN (the caller, 60 minutes left, at the BBS's console, whose keys the
-// line editor never throws away) and MARY, who can receive.
+// JOHN (the caller, 60 minutes left, at the BBS's console) and MARY, who
+// can receive.
 void prepare_bank(const ScratchDir& dir) {
   harness::prepare_door(dir, harness::caller_lines("JOHN", false));
   std::string config = dir.read_file(CONFIG_FILE_NAME).value();
@@ -38,29 +38,31 @@ void prepare_bank(const ScratchDir& dir) {
   dir.write_file(ACCOUNT_FILE_NAME, encode_user_record(john) + encode_user_record(mary));
 }
 
+// Every step types at the sysop's keyboard, once: no key is thrown away
+// there, so no step needs a second try.
 DoorStep enter() {
-  return {"past the title", [](Program& door) { return harness::reach_menu(door, Side::local); }};
+  return {"past the title", [](Program& door) { return harness::reach_menu(door); }};
 }
 
 // A menu key, until its question shows.
 DoorStep key(const std::string& letter, const std::string& question) {
   return {letter + " for " + question, [=](Program& door) {
-            return harness::type_until(door, Side::local, letter,
-                                       harness::prompt_shows(door, Side::local, question));
+            return harness::type_locally(door, letter,
+                                         harness::prompt_shows(door, Side::local, question));
           }};
 }
 
-// An answer typed and entered, until `next` shows anywhere on the screen.
+// An answer and Enter, until `next` shows anywhere on the screen.
 DoorStep answer(const std::string& text, const std::string& next) {
   return {"answer " + text, [=](Program& door) {
-            return harness::typed_answer(door, Side::local, text,
+            return harness::type_locally(door, text + "\r",
                                          [&] { return door.screen(Side::local).contains(next); });
           }};
 }
 
 DoorStep quit() {
   return {"quit and exit", [](Program& door) {
-            return harness::type_until(door, Side::local, "q", [&] { return !door.running(); });
+            return harness::type_locally(door, "q", [&] { return !door.running(); });
           }};
 }
 

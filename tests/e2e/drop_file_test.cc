@@ -46,12 +46,13 @@ TEST_P(BbsDropFile, GetsTheNewTimeAnd34Lines) {
   Program door(dir, options);
   // Handed over first: the BBS's directory is then closed to the door.
   ASSERT_EQ(chmod(dir.path_of("BBS").c_str(), static_cast<mode_t>(setup.bbs_directory_mode)), 0);
-  ASSERT_TRUE(harness::reach_menu(door, Side::line));
-  door.type(Side::line, "d");
-  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Deposit How Much"));
-  ASSERT_TRUE(harness::typed_answer(door, Side::line, "10",
-                                    harness::prompt_shows(door, Side::line, "Done!")));
-  ASSERT_TRUE(harness::type_until(door, Side::line, "q", [&] { return !door.running(); }));
+  // Typed at the sysop's keyboard, where no key is thrown away.
+  ASSERT_TRUE(harness::reach_menu(door));
+  ASSERT_TRUE(harness::type_locally(door, "d",
+                                    harness::prompt_shows(door, Side::line, "Deposit How Much")));
+  ASSERT_TRUE(
+      harness::type_locally(door, "10\r", harness::prompt_shows(door, Side::line, "Done!")));
+  door.type(Side::local, "q");
   ASSERT_TRUE(door.wait_for_exit());
   chmod(dir.path_of("BBS").c_str(), 0755);
 

@@ -38,9 +38,14 @@ void answer(Program& door, const std::string& text, const std::function<bool()>&
   ASSERT_TRUE(typed_answer(door, Side::line, text, accepted)) << "answering " << text;
 }
 
-bool reach_menu(Program& door, Side side) {
-  return door.wait_for_text(side, "ZELLMOOR v0.9") &&
-         type_until(door, side, "\r", prompt_shows(door, side, "Select Command"));
+bool type_locally(Program& door, const std::string& keys, const std::function<bool()>& done) {
+  door.type(Side::local, keys);
+  return door.wait_until(done);
+}
+
+bool reach_menu(Program& door) {
+  return door.wait_for_text(Side::local, "ZELLMOOR v0.9") &&
+         type_locally(door, "\r", prompt_shows(door, Side::local, "Select Command"));
 }
 
 std::function<bool()> prompt_shows(const Program& door, Side side, const std::string& text) {

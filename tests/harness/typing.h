@@ -20,17 +20,21 @@ bool type_until(Program& door, const std::string& key, const std::function<bool(
 // holds. Fails the test when one never takes.
 void answer(Program& door, const std::string& text, const std::function<bool()>& accepted);
 
-// The same on either side, reporting instead of failing the test, for
-// scripts in which a dying program is expected (the crash trials): true when
-// every key took.
+// The same on either side, reporting instead of failing the test: true
+// when every key took.
 bool type_until(Program& door, Side side, const std::string& key,
                 const std::function<bool()>& done);
 bool typed_answer(Program& door, Side side, const std::string& text,
                   const std::function<bool()>& accepted);
 
-// Past the title: Enter (which no menu letter matches) until the main
-// menu's prompt shows, instead of sitting out the title's pause.
-bool reach_menu(Program& door, Side side);
+// Keys at the sysop's keyboard are never thrown away, so they are typed once
+// (a second try could only double them on a slow machine): types `keys` on
+// the local side and waits until `done` holds. True when it did.
+bool type_locally(Program& door, const std::string& keys, const std::function<bool()>& done);
+
+// Past the title at the sysop's keyboard: Enter (which no menu letter
+// matches) ends the title's pause, and the menu's prompt shows.
+bool reach_menu(Program& door);
 
 // True while row 24 of the side's screen contains `text`.
 std::function<bool()> prompt_shows(const Program& door, Side side, const std::string& text);
