@@ -5,11 +5,30 @@
 
 namespace harness {
 
+namespace {
+
+// True when the last byte sent is `key` as an echo, not as the final byte of
+// a control sequence: bright white, ESC "[1;37m", ends in the letter m too.
+bool ends_with_echo(const std::string& sent, char key) {
+  if (sent.empty() || sent.back() != key) return false;
+  const std::size_t escape = sent.rfind('\x1b');
+  if (escape == std::string::npos || escape + 1 >= sent.size() || sent[escape + 1] != '[')
+    return true;
+  for (std::size_t i = escape + 2; i + 1 < sent.size(); ++i) {
+    const char c = sent[i];
+    if (!(c == ';' || (c >= '0' && c <= '9'))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool type_until(Program& door, Side side, const std::string& key,
                 const std::function<bool()>& done) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     door.type(side, key);
-    if (door.wait_until(done, 1.0)) return true;
+    // Long enough that a slow echo is not taken for a key the door threw away.
+    if (door.wait_until(done, 3.0)) return true;
   }
   return false;
 }
@@ -27,7 +46,7 @@ bool typed_answer(Program& door, Side side, const std::string& text,
     // before the editor started was thrown away.
     if (!type_until(door, side, std::string(1, key), [&] {
           const std::string& sent = door.raw(side);
-          return sent.size() > before && sent.back() == key;
+          return sent.size() > before && ends_with_echo(sent, key);
         }))
       return false;
   }
