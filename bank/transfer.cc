@@ -2,7 +2,6 @@
 // is not in the door, is written; both at once, payer first.
 #include "bank/transfer.h"
 
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,24 +13,12 @@
 #include "data/game_state.h"
 #include "startup/door_run.h"
 #include "terminal/input.h"
+#include "terminal/key_choice.h"
 #include "terminal/output.h"
 
 namespace {
 
 constexpr int FIELD_ACCOUNT_BALANCE = 1;
-
-// Waits for Y or N, ignoring every other key. Returns nothing when the
-// caller's time ran out during the wait.
-std::optional<char> yes_or_no() {
-  for (;;) {
-    bool timed_out = false;
-    const std::string key = get_key(&timed_out);
-    if (timed_out) return std::nullopt;
-    if (key.empty()) continue;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-    if (letter == 'Y' || letter == 'N') return letter;
-  }
-}
 
 }  // namespace
 
@@ -58,7 +45,7 @@ void transfer_time() {
   }
 
   show_notice("Do You Mean " + receiver.name.trimmed() + " [Y/N]? ", 0);
-  const std::optional<char> answer = yes_or_no();
+  const std::optional<char> answer = get_choice("YN");
   if (!answer) return;  // the door run is ending
   if (*answer == 'N') {
     show_notice("Aborting Transfer.", 2);
