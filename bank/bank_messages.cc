@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int RED = 1;
-constexpr int CYAN = 6;
-constexpr int WHITE = 7;
-
 void show_bright(int colour, std::string_view text, double pause_seconds) {
   show_status_line(ansi_colour(colour, 1) + std::string(text), pause_seconds);
 }

@@ -9,14 +9,8 @@
 #include "bank/amount_input.h"
 #include "bank/bank_messages.h"
 #include "data/game_state.h"
+#include "screens/main_screen.h"
 #include "terminal/input.h"
-
-namespace {
-
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-constexpr int FIELD_WITHDRAWN_TODAY = 6;
-
-}  // namespace
 
 void deposit_time() {
   UserSlot& caller = user_slot(1);

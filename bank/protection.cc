@@ -8,14 +8,10 @@
 
 #include "bank/bank_messages.h"
 #include "data/game_state.h"
+#include "screens/main_screen.h"
 #include "terminal/input.h"
 
 namespace {
-
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-constexpr int FIELD_TIME_COPS = 2;
-constexpr int FIELD_BOOBY_TRAPS = 3;
-constexpr int FIELD_DAILY_COP_FEE = 4;
 
 constexpr const char* NOT_ENOUGH = "You Do Not Have Enough In Your Account!";
 

@@ -11,16 +11,11 @@
 #include "data/account_file.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
+#include "screens/main_screen.h"
 #include "startup/door_run.h"
 #include "terminal/input.h"
 #include "terminal/key_choice.h"
 #include "terminal/output.h"
-
-namespace {
-
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-
-}  // namespace
 
 void transfer_time() {
   UserSlot& caller = user_slot(1);

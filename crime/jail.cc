@@ -14,12 +14,6 @@
 #include "terminal/number_text.h"
 #include "terminal/output.h"
 
-namespace {
-
-constexpr int FIELD_CURRENT_STATUS = 7;
-
-}  // namespace
-
 void remove_from_jail(int prisoner) {
   Table<JailCell, 3>& cells = game.jail_cells;
   for (std::size_t i = 1; i <= 3; ++i) {

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-constexpr int FIELD_CURRENT_JACKPOT = 14;
-
 void show_bright(int colour, const std::string& text, double pause_seconds) {
   show_status_line(ansi_colour(colour, 1) + text, pause_seconds);
 }

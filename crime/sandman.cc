@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int FIELD_CRIMES_REMAINING = 5;
-constexpr int FIELD_CURRENT_STATUS = 7;
 constexpr int ROLLS = 4;
 
 bool free_to_rob() {

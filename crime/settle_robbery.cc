@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-constexpr int FIELD_CRIMES_REMAINING = 5;
-constexpr int FIELD_CURRENT_STATUS = 7;
-constexpr int FIELD_TOTAL_CRIMES_TODAY = 23;
-constexpr int FIELD_ARRESTS_TODAY = 26;
-
 void show_bright(int colour, const std::string& text, double pause_seconds) {
   show_status_line(ansi_colour(colour, 1) + text, pause_seconds);
 }

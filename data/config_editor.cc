@@ -23,12 +23,12 @@
 namespace {
 
 // PC text attributes, all on black.
-constexpr int GREEN = 2;
-constexpr int LIGHT_GREY = 7;
-constexpr int LIGHT_CYAN = 11;
-constexpr int LIGHT_RED = 12;
-constexpr int YELLOW = 14;
-constexpr int WHITE = 15;
+constexpr int ATTR_GREEN = 2;
+constexpr int ATTR_LIGHT_GREY = 7;
+constexpr int ATTR_LIGHT_CYAN = 11;
+constexpr int ATTR_LIGHT_RED = 12;
+constexpr int ATTR_YELLOW = 14;
+constexpr int ATTR_WHITE = 15;
 
 struct ConfigGroup {
   char key;
@@ -89,14 +89,14 @@ char menu_letter(int key) {
 
 // Puts the menu line at the column and draws its letter again in yellow.
 void print_menu_line(const std::string& line, int row, int column) {
-  print_at(line, row, column, LIGHT_GREY);
-  print_at(line.substr(1, 1), row, column + 1, YELLOW);
+  print_at(line, row, column, ATTR_LIGHT_GREY);
+  print_at(line.substr(1, 1), row, column + 1, ATTR_YELLOW);
 }
 
 void draw_main_menu() {
   env().console->clear();
-  print_centred("ZELLMOOR v0.9", 2, LIGHT_CYAN);
-  print_centred("Main Configuration Menu", 9, WHITE);
+  print_centred("ZELLMOOR v0.9", 2, ATTR_LIGHT_CYAN);
+  print_centred("Main Configuration Menu", 9, ATTR_WHITE);
   for (const ConfigGroup& group : CONFIG_GROUPS)
     print_menu_line("[" + std::string(1, group.key) + "] " + group.title, group.menu_row,
                     MAIN_MENU_COLUMN);
@@ -115,12 +115,12 @@ int value_column(int row) {
 }
 
 void show_entry_value(int row, int screen_row) {
-  print_at_eol(value_text(row), screen_row, value_column(row), GREEN);
+  print_at_eol(value_text(row), screen_row, value_column(row), ATTR_GREEN);
 }
 
 void draw_sub_menu(const ConfigGroup& group) {
   env().console->clear();
-  print_centred(group.title, 1, WHITE);
+  print_centred(group.title, 1, ATTR_WHITE);
   for (int p = group.first; p <= group.last; ++p) {
     std::string line = "[" + std::string(1, static_cast<char>('A' + p - group.first)) + "] ";
     line += game.config_items(game.config_menu_map(p)).label.full();
@@ -146,7 +146,7 @@ std::optional<int> field_number(const std::string& text) {
 
 void edit_path(int screen_row) {
   std::string text = game.drop_file_path.full();
-  if (edit_field(text, screen_row, value_column(1), LIGHT_RED, false) == KEY_ENTER)
+  if (edit_field(text, screen_row, value_column(1), ATTR_LIGHT_RED, false) == KEY_ENTER)
     game.drop_file_path.set(text);
   hide_cursor();
 }
@@ -159,7 +159,7 @@ void edit_number(int row, int screen_row) {
   std::string text = std::to_string(setting);
   const std::size_t digits = std::to_string(item.maximum).size();
   if (text.size() < digits) text.resize(digits, ' ');
-  while (edit_field(text, screen_row, value_column(row), LIGHT_RED, true) == KEY_ENTER) {
+  while (edit_field(text, screen_row, value_column(row), ATTR_LIGHT_RED, true) == KEY_ENTER) {
     const std::optional<int> value = field_number(text);
     if (value && *value >= item.minimum && *value <= item.maximum) {
       setting = static_cast<int16_t>(*value);

@@ -14,16 +14,6 @@
 
 namespace {
 
-constexpr int RED = 1;
-constexpr int YELLOW = 3;
-constexpr int CYAN = 6;
-constexpr int WHITE = 7;
-
-constexpr int FIELD_ACCOUNT_BALANCE = 1;
-constexpr int FIELD_TICKETS_SOLD_TODAY = 12;
-constexpr int FIELD_PAYOUTS_TODAY = 13;
-constexpr int FIELD_CURRENT_JACKPOT = 14;
-
 std::string bright(int colour) {
   return ansi_colour(colour, 1);
 }

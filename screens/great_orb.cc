@@ -15,12 +15,6 @@ namespace {
 
 constexpr int BOX_TALL_RIGHT = 4;
 
-constexpr int RED = 1;
-constexpr int YELLOW = 3;
-constexpr int BLUE = 4;
-constexpr int MAGENTA = 5;
-constexpr int CYAN = 6;
-
 constexpr int FIRST_WIN_ROW = 6;
 constexpr int FIRST_ROBBERY_ROW = 14;
 

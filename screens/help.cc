@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int GREEN = 2;
 constexpr int FIRST_HELP_ROW = 22;
 constexpr int BLANKED_WIDTH = 77;  // columns 2 to 78
 

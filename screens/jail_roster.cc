@@ -14,11 +14,6 @@ namespace {
 
 constexpr int BOX_TALL_RIGHT = 4;
 
-constexpr int RED = 1;
-constexpr int YELLOW = 3;
-constexpr int CYAN = 6;
-constexpr int WHITE = 7;
-
 constexpr int FIRST_CELL_ROW = 5;
 
 // Slot 2 gets the account; when there is no account file it keeps the name

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int BOX_TALL_RIGHT = 4;
 
-constexpr int YELLOW = 3;
-constexpr int WHITE = 7;
-
 constexpr int FIRST_ENTRY_ROW = 5;
 constexpr int ENTRY_ROWS = 5;  // date line, three text lines, one empty row
 constexpr int ENTRIES_PER_PAGE = 3;

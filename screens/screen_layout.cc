@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+#include "terminal/output.h"
+
 namespace {
 
 constexpr ScreenLayoutRow SCREEN_LAYOUT[SCREEN_LAYOUT_ROWS] = {
@@ -50,15 +52,11 @@ constexpr ScreenLayoutRow SCREEN_LAYOUT[SCREEN_LAYOUT_ROWS] = {
     {"Arrests Made Today:", 17, 53, 2},
 };
 
-constexpr int BRIGHT_CYAN = 6;
-constexpr int BRIGHT_YELLOW = 3;
-constexpr int BRIGHT_RED = 1;
-
 constexpr PanelSpec PANELS[] = {
     {"3;12fMENU", 1, 15, 0},
-    {"3;46fYOUR INFORMATION", 16, 25, BRIGHT_CYAN},
-    {"12;45fLOTTERY INFORMATION", 26, 32, BRIGHT_YELLOW},
-    {"12;46fCRIME INFORMATION", 33, 41, BRIGHT_RED},
+    {"3;46fYOUR INFORMATION", 16, 25, CYAN},
+    {"12;45fLOTTERY INFORMATION", 26, 32, YELLOW},
+    {"12;46fCRIME INFORMATION", 33, 41, RED},
     {"3;48fTHE GREAT ORB", 0, 0, 0},
     {"3;48fWHO'S IN JAIL", 0, 0, 0},
     {"3;47fLOGS & REPORTS", 0, 0, 0},

@@ -6,6 +6,17 @@
 #include <string>
 #include <string_view>
 
+// The colour numbers ansi_colour takes: the ANSI foreground colours.
+enum AnsiColour : int {
+  RED = 1,
+  GREEN = 2,
+  YELLOW = 3,
+  BLUE = 4,
+  MAGENTA = 5,
+  CYAN = 6,
+  WHITE = 7
+};
+
 // ESC "[" and CR LF.
 inline constexpr std::string_view CSI = "\x1b[";
 inline constexpr std::string_view CRLF = "\r\n";
