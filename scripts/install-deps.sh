@@ -4,16 +4,21 @@
 # runs no apt-get at all. The project's own scripts call this first, so a
 # clean machine (CI's, a new developer's) needs no manual set-up.
 #
-# Usage: scripts/install-deps.sh [--build-only]
+# Usage: scripts/install-deps.sh [--build-only | --fuzz]
 #   --build-only  only the compiler and build tools (enough for the program)
+#   --fuzz        also clang with libFuzzer and its sanitizer runtimes
 set -euo pipefail
 
 build_packages=(g++ cmake make)
 test_packages=(pkg-config libgtest-dev libvterm-dev clang-format)
+fuzz_packages=(clang libclang-rt-dev)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" != --build-only ]]; then
   packages+=("${test_packages[@]}")
+fi
+if [[ "${1:-}" == --fuzz ]]; then
+  packages+=("${fuzz_packages[@]}")
 fi
 
 is_installed() {

@@ -282,7 +282,8 @@ std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
 std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64_t offset,
                                                   int64_t size) {
   auto it = files.find(name);
-  if (it == files.end() || unreadable.count(name)) return std::nullopt;
+  // A negative offset or size is refused, as the disk refuses it.
+  if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return std::nullopt;
   const auto& data = it->second;
   if (offset >= static_cast<int64_t>(data.size())) return std::string();
   return data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
@@ -291,7 +292,7 @@ std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64
 bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (write_fails(name)) return false;
   auto it = files.find(name);
-  if (it == files.end()) return false;
+  if (it == files.end() || offset < 0) return false;
   auto& file = it->second;
   const auto end = static_cast<std::size_t>(offset) + data.size();
   if (file.size() < end) file.resize(end, '\0');

@@ -1,0 +1,174 @@
+// A whole door run (or a maintenance pass) on the fakes, with every file and
+// every byte from the caller and the local keyboard fuzzed, and the disk
+// perhaps filling up part-way. Besides not crashing or hanging: the run
+// always ends through the exit path; a settings file that was whole is still
+// 268 bytes, and one that was missing or damaged is never replaced; an
+// account file and a log of whole records stay whole; a run that saved
+// leaves a drop file of exactly 34 CR LF lines and no in-use marker; a run
+// refused at another node's marker changes no file; and no temporary file is
+// left behind while the disk has room.
+//
+// Input: sections separated by "\n#\n":
+//   options  [0] bits: 1 ZELMOR.CFG missing, 2 drop file missing,
+//                4 ZLMRUSER.DAT missing, 8 ZELMOR.LOG missing, 16 the marker
+//                is there, 32 the carrier drops when the caller's bytes end,
+//                64 MAINT instead of RUN, 128 the disk fills up
+//            [1] the start, in quarters of an hour before midnight
+//            [2] after how many writes the disk is full
+//            [3] the day of the month
+//   ZELMOR.CFG, the drop file, ZLMRUSER.DAT, ZELMOR.LOG (the file names the
+//            drop file DROP.DAT; a settings file naming another gets none)
+//   caller   chunks of [seconds to wait] [length] [bytes]
+//   local    chunks of [seconds to wait] [length] [keys]; a 0 key followed by
+//            a scan code is an extended key (0, 59 is F1)
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/config_file.h"
+#include "data/game_state.h"
+#include "startup/startup.h"
+#include "tests/fakes/fake_env.h"
+#include "tests/fuzz/fuzz_target.h"
+
+namespace {
+
+constexpr std::string_view SEPARATOR = "\n#\n";
+constexpr const char* DROP = "DROP.DAT";
+constexpr const char* MARKER = "ZELMORIN.USE";
+constexpr const char* ACCOUNTS = "ZLMRUSER.DAT";
+constexpr const char* LOG = "ZELMOR.LOG";
+
+std::vector<std::string_view> sections(std::string_view input) {
+  std::vector<std::string_view> parts;
+  while (parts.size() < 7) {
+    const size_t at = input.find(SEPARATOR);
+    parts.push_back(input.substr(0, at));
+    if (at == std::string_view::npos) {
+      input = {};
+    } else {
+      input.remove_prefix(at + SEPARATOR.size());
+    }
+  }
+  return parts;
+}
+
+unsigned char byte_at(std::string_view bytes, size_t i) {
+  return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
+// Walks [wait][length][bytes] chunks; `at` is the seconds from the start.
+template <typename Chunk>
+double for_each_chunk(std::string_view script, Chunk&& chunk) {
+  double at = 0;
+  size_t i = 0;
+  while (i + 1 < script.size()) {
+    at += byte_at(script, i);
+    const size_t length = byte_at(script, i + 1);
+    const std::string_view bytes = script.substr(i + 2, length);
+    chunk(at, bytes);
+    i += 2 + bytes.size();
+  }
+  return at;
+}
+
+std::vector<int> key_codes(std::string_view bytes) {
+  std::vector<int> codes;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0 && i + 1 < bytes.size()) {
+      codes.push_back(256 + static_cast<unsigned char>(bytes[++i]));
+    } else if (c != 0) {
+      codes.push_back(c);
+    }
+  }
+  return codes;
+}
+
+bool whole(const MemFileSystem& files, const char* name, size_t record) {
+  const auto it = files.files.find(name);
+  return it == files.files.end() || it->second.size() % record == 0;
+}
+
+bool has_temporary(const MemFileSystem& files) {
+  for (const auto& [name, content] : files.files) {
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (upper.ends_with(".TMP")) return true;
+  }
+  return false;
+}
+
+bool is_34_lines(const std::string& content) {
+  size_t lines = 0;
+  size_t start = 0;
+  while (start < content.size()) {
+    const size_t end = content.find('\n', start);
+    if (end == std::string::npos || end == start || content[end - 1] != '\r') return false;
+    ++lines;
+    start = end + 1;
+  }
+  return lines == DROP_FILE_LINE_COUNT;
+}
+
+}  // namespace
+
+ZELMOR_FUZZ_TARGET(door_run) {
+  const std::vector<std::string_view> part = sections(input);
+  const unsigned char options = byte_at(part[0], 0);
+  const bool maint = options & 64;
+
+  FakeEnv env;
+  env.clock.now = 86400 - 900.0 * (byte_at(part[0], 1) % 96) - 1;
+  char date[16];
+  std::snprintf(date, sizeof date, "03-%02d-1996", 1 + byte_at(part[0], 3) % 28);
+  env.clock.date = date;
+  const char* names[] = {CONFIG_FILE_NAME, DROP, ACCOUNTS, LOG};
+  for (int n = 0; n < 4; ++n)
+    if (!(options & (1 << n))) env.files.files[names[n]] = std::string(part[1 + n]);
+  if (options & 16) env.files.files[MARKER] = "";
+
+  const double line_end = for_each_chunk(
+      part[5], [&](double at, std::string_view bytes) { env.line.arrive(std::string(bytes), at); });
+  if (options & 32) env.line.drop_carrier(line_end + 1);
+  for_each_chunk(
+      part[6], [&](double at, std::string_view bytes) { env.console.press(key_codes(bytes), at); });
+  if (options & 128) env.files.fail_from(1 + byte_at(part[0], 2) % 64);
+
+  const auto before = env.files.files;
+  const bool config_whole =
+      before.count(CONFIG_FILE_NAME) && before.at(CONFIG_FILE_NAME).size() == CONFIG_FILE_SIZE;
+  const bool accounts_whole = whole(env.files, ACCOUNTS, 58);
+  const bool log_whole = whole(env.files, LOG, 163);
+
+  fuzz_check(run_program(maint ? "MAINT" : "RUN") == 0, "the exit status must be 0");
+  const auto& after = env.files.files;
+  if (!maint) fuzz_check(game.run.exiting, "a door run must end through the exit path");
+
+  if (config_whole) {
+    fuzz_check(
+        after.count(CONFIG_FILE_NAME) && after.at(CONFIG_FILE_NAME).size() == CONFIG_FILE_SIZE,
+        "ZELMOR.CFG must stay 268 bytes");
+  } else if (before.count(CONFIG_FILE_NAME)) {
+    fuzz_check(
+        after.count(CONFIG_FILE_NAME) && after.at(CONFIG_FILE_NAME) == before.at(CONFIG_FILE_NAME),
+        "a damaged ZELMOR.CFG must not be replaced");
+  } else {
+    fuzz_check(!after.count(CONFIG_FILE_NAME), "a missing ZELMOR.CFG must not be created");
+  }
+  if (accounts_whole) fuzz_check(whole(env.files, ACCOUNTS, 58), "ZLMRUSER.DAT must stay whole");
+  if (log_whole) fuzz_check(whole(env.files, LOG, 163), "ZELMOR.LOG must stay whole");
+
+  if (!maint && game.run.state_to_save >= 2) {
+    fuzz_check(!after.count(MARKER) || (options & 128), "a saved run must remove its marker");
+    // A full disk keeps the BBS's own drop file; otherwise it is rewritten.
+    if (before.count(DROP) && after.count(DROP))
+      fuzz_check(
+          is_34_lines(after.at(DROP)) || ((options & 128) && after.at(DROP) == before.at(DROP)),
+          "the drop file must be 34 CR LF lines");
+  } else if (!maint && (options & 16)) {
+    fuzz_check(after == before, "a refused run must change no file");
+  }
+  if (!(options & 128)) fuzz_check(!has_temporary(env.files), "no temporary file may stay");
+}
