@@ -1,109 +1,489 @@
-// Measures what a sysop notices of an idle door and what a caller notices of
-// a busy one: the processor time a door uses while it waits at the menu, and
-// how long a typed key takes to come back as its echo. Runs the real program
-// on ptys; prints figures, asserts nothing.
+// What a sysop and a caller notice of the door, each figure printed beside
+// its floor (the same measurement of the least any program could do in the
+// same place) and as a ratio to it. Runs the real program on ptys and a TCP
+// socket through the end-to-end harness; prints figures, asserts nothing.
 //
-//   build/bench/door_bench [idle seconds] [echo samples]
+//   idle      processor time at the menu over 60 s; floor: sleep(1) over
+//             the same 60 s (a ratio over a floor below one clock tick
+//             counts the floor as one tick)
+//   echo      key-to-echo latency while the door edits an amount, through a
+//             pty and through a TCP socket (telnet), median and 99th
+//             percentile; floor: a plain echo loop on the same kind of line
+//   start     from fork to the title text on the caller's line; floor:
+//             /bin/true started and reaped on the same pty
+//   accounts  a whole door run whose caller is record 32,767; floor: the
+//             same run with a single account
+//   maint     MAINT over 32,767 accounts and 100,000 notices; floor: a plain
+//             copy of the same files
+//   memory    the door's peak resident set; floor: sleep(1)'s
+//
+//   build/tests/door_bench [idle seconds] [echo samples]
+//
+// The program is also its own floor: `door_bench --echo` echoes the line
+// named by ZELMOR_COM1, `door_bench --echo-fd N` echoes descriptor N.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/account_file.h"
 #include "data/config_file.h"
+#include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/harness/program.h"
 
 namespace {
 
-// utime + stime of a process, in seconds.
-double cpu_seconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(content.substr(content.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+using Clock = std::chrono::steady_clock;
+using harness::Side;
+
+constexpr int LAST_ACCOUNT = 32767;
+constexpr int NOTICES = 100000;
+constexpr int RUNS = 7;  // of each whole-run figure; the median is shown
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string default_config() {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+std::string proc_file(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// utime + stime of a process, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  const std::string content = proc_file(pid, "stat");
+  const size_t paren = content.rfind(')');
+  if (paren == std::string::npos) return 0;
+  std::istringstream fields(content.substr(paren + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(field);
+  return ticks;
+}
+
+// VmHWM in KiB, or 0 once the process is gone.
+long peak_rss_kib(pid_t pid) {
+  const std::string status = proc_file(pid, "status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", std::localtime(&now));
+  return text;
+}
+
+std::string config_with(int accounts, const std::string& maintenance_date) {
   reset_game_state();
   set_default_config();
   game.drop_file_path.set("DROP.DAT");
+  config_value(CV_ACCOUNT_COUNT) = static_cast<int16_t>(accounts);
+  game.last_maintenance_date.set(maintenance_date);
   return encode_config();
+}
+
+std::string accounts_file(int count, const std::string& last_name) {
+  std::string file;
+  file.reserve(static_cast<size_t>(count) * ACCOUNT_RECORD_SIZE);
+  for (int n = 1; n <= count; ++n) {
+    UserRecord record;
+    record.name.set(n == count ? last_name : "CALLER NUMBER " + std::to_string(n));
+    record.balance = static_cast<int16_t>(n % 3000);
+    record.time_cops = static_cast<int16_t>(n % 7);
+    file += encode_user_record(record);
+  }
+  return file;
+}
+
+std::string notices_file(int count, int accounts, const std::string& date) {
+  std::string file;
+  file.reserve(static_cast<size_t>(count) * LOG_RECORD_SIZE);
+  for (int n = 0; n < count; ++n) {
+    LogRecord record;
+    record.owner = static_cast<int16_t>(1 + n % accounts);
+    record.seen = static_cast<int16_t>(n % 4 == 0);
+    record.date.set(date);
+    record.time.set("12:00");
+    record.text = wrap_log_text("A Cop daily fee of 2 was deducted from your account.");
+    file += encode_log_record(record);
+  }
+  return file;
+}
+
+void write_drop_file(const harness::ScratchDir& dir, const std::string& name) {
+  dir.write_drop_file(
+      "DROP.DAT", {{2, name}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}, {11, "100"}, {16, "0"}});
+}
+
+// A door directory with `accounts` accounts, the caller in the last one.
+void prepare(const harness::ScratchDir& dir, int accounts) {
+  dir.write_file("ZELMOR.CFG", config_with(accounts, today()));
+  dir.write_file("ZLMRUSER.DAT", accounts_file(accounts, "BENCH CALLER"));
+  write_drop_file(dir, "BENCH CALLER");
+}
+
+harness::LaunchOptions door_on_line() {
+  harness::LaunchOptions options;
+  options.args = {"RUN"};
+  options.with_line = true;
+  return options;
+}
+
+std::string self_path() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+[[noreturn]] void fail(const std::string& what, const harness::Program* program = nullptr) {
+  std::fprintf(stderr, "door_bench: %s\n%s", what.c_str(),
+               program ? program->report().c_str() : "");
+  std::exit(1);
+}
+
+// --- the floors that are this program itself -------------------------------
+
+[[noreturn]] void echo_forever(int in_fd, int out_fd) {
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (::write(out_fd, buffer, static_cast<size_t>(n)) < 0) std::exit(0);
+    } else if (n == 0 || errno != EINTR) {
+      std::exit(0);
+    }
+  }
+}
+
+[[noreturn]] void echo_line() {
+  const char* path = std::getenv("ZELMOR_COM1");
+  const int fd = path ? ::open(path, O_RDWR | O_NOCTTY) : -1;
+  if (fd < 0) std::exit(1);
+  termios settings{};
+  tcgetattr(fd, &settings);
+  cfmakeraw(&settings);
+  tcsetattr(fd, TCSANOW, &settings);
+  echo_forever(fd, fd);
+}
+
+// --- measurements -----------------------------------------------------------
+
+struct Figure {
+  std::string what;
+  double value;
+  double floor;
+  std::string unit;
+  std::string floor_name;
+};
+
+std::vector<Figure> figures;
+
+void report(const std::string& what, double value, double floor, const std::string& unit,
+            const std::string& floor_name) {
+  figures.push_back({what, value, floor, unit, floor_name});
+}
+
+// Keys typed as a fast typist would: the line editor drops what arrives
+// before it is ready for the next key, as a caller's type-ahead always was.
+void pace() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// Echo times over the harness's pty: "1" and a backspace in turn.
+std::vector<double> pty_echo_ms(harness::Program& program, int samples) {
+  std::vector<double> times;
+  for (int i = 0; i < samples; ++i) {
+    for (const char* key : {"1", "\b"}) {
+      const size_t before = program.raw(Side::line).size();
+      const auto typed = Clock::now();
+      program.type(Side::line, key);
+      if (!program.wait_until([&] { return program.raw(Side::line).size() > before; }))
+        fail("no echo on the pty", &program);
+      times.push_back(1000 * seconds_since(typed));
+      pace();
+    }
+  }
+  return times;
+}
+
+// Echo times over a socket; `pump` keeps the door's local screen drained.
+std::vector<double> socket_echo_ms(int fd, int samples, const std::function<void()>& pump) {
+  std::vector<double> times;
+  char buffer[4096];
+  for (int i = 0; i < samples; ++i) {
+    for (const char* key : {"1", "\b"}) {
+      const auto typed = Clock::now();
+      if (::write(fd, key, 1) != 1) fail("cannot write to the socket");
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, 10000) <= 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+        fail("no echo on the socket");
+      times.push_back(1000 * seconds_since(typed));
+      pump();
+      pace();
+    }
+  }
+  return times;
+}
+
+// A connected pair of TCP sockets on the loopback interface; `first` is left
+// without close-on-exec, for a child.
+std::pair<int, int> tcp_pair() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    fail("cannot listen on the loopback interface");
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    fail("cannot connect on the loopback interface");
+  const int server = accept(listener, nullptr, nullptr);  // no close-on-exec
+  close(listener);
+  const int one = 1;
+  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return {server, client};
+}
+
+void measure_idle_and_pty_echo(double idle_seconds, int samples) {
+  harness::ScratchDir dir;
+  prepare(dir, 1);
+  harness::Program door(dir, door_on_line());
+  if (!door.wait_for_row(Side::line, 24, "Select Command")) fail("no menu", &door);
+
+  harness::LaunchOptions sleeper;
+  sleeper.program = "/bin/sleep";
+  sleeper.args = {std::to_string(static_cast<int>(idle_seconds) + 5)};
+  harness::Program floor(dir, sleeper);
+  const long door_before = cpu_ticks(door.pid());
+  const long floor_before = cpu_ticks(floor.pid());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
+  const double wall = seconds_since(start);
+  const long door_ticks = cpu_ticks(door.pid()) - door_before;
+  const long floor_ticks = cpu_ticks(floor.pid()) - floor_before;
+  const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  report("idle at the menu, processor s per " + std::to_string(static_cast<int>(wall)) + " s",
+         static_cast<double>(door_ticks) * tick,
+         std::max(static_cast<double>(floor_ticks), 1.0) * tick, "s", "sleep(1), at least 1 tick");
+  report("peak resident memory", static_cast<double>(peak_rss_kib(door.pid())) / 1024,
+         static_cast<double>(peak_rss_kib(floor.pid())) / 1024, "MiB", "sleep(1)");
+  door.running();
+
+  door.type(Side::line, "D");
+  if (!door.wait_for_text(Side::line, "Deposit How Much")) fail("no deposit prompt", &door);
+  pace();
+  const std::vector<double> door_ms = pty_echo_ms(door, samples);
+  door.type(Side::line, "0\r");
+  door.wait_for_text(Side::line, "Done!");
+  door.type(Side::line, "Q");
+  door.wait_for_exit();
+
+  harness::LaunchOptions echo;
+  echo.program = self_path();
+  echo.args = {"--echo"};
+  echo.with_line = true;
+  harness::Program echoer(dir, echo);
+  pace();
+  const std::vector<double> floor_ms = pty_echo_ms(echoer, samples);
+  report("key echo through a pty, median", median(door_ms), median(floor_ms), "ms", "echo loop");
+  report("key echo through a pty, 99th percentile", percentile(door_ms, 0.99),
+         percentile(floor_ms, 0.99), "ms", "echo loop");
+}
+
+void measure_socket_echo(int samples) {
+  harness::ScratchDir dir;
+  prepare(dir, 1);
+  std::vector<double> door_ms;
+  {
+    const auto [server, client] = tcp_pair();
+    harness::LaunchOptions options;
+    options.args = {"RUN"};
+    options.env = {{"ZELMOR_COM1", "fd:" + std::to_string(server)}};
+    harness::Program door(dir, options);
+    close(server);
+    // The door mirrors the caller's screen locally: wait for its menu there.
+    if (!door.wait_for_row(Side::local, 24, "Select Command")) fail("no menu", &door);
+    char buffer[65536];
+    while (recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    if (::write(client, "D", 1) != 1) fail("cannot write to the socket");
+    if (!door.wait_for_text(Side::local, "Deposit How Much")) fail("no deposit prompt", &door);
+    pace();
+    while (recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    door_ms = socket_echo_ms(client, samples, [&] { door.running(); });
+    if (::write(client, "0\rQ", 3) != 3) fail("cannot write to the socket");
+    close(client);
+    door.wait_for_exit();
+  }
+  const auto [server, client] = tcp_pair();
+  harness::LaunchOptions echo;
+  echo.program = self_path();
+  echo.args = {"--echo-fd", std::to_string(server)};
+  harness::Program echoer(dir, echo);
+  close(server);
+  const std::vector<double> floor_ms = socket_echo_ms(client, samples, [] {});
+  close(client);
+  report("key echo through TCP (telnet), median", median(door_ms), median(floor_ms), "ms",
+         "echo loop");
+  report("key echo through TCP (telnet), 99th percentile", percentile(door_ms, 0.99),
+         percentile(floor_ms, 0.99), "ms", "echo loop");
+}
+
+// From fork to the title, and the whole run to its exit (Q typed as soon as
+// the title shows, which cuts the title's pause short).
+struct RunTimes {
+  double to_title;
+  double whole;
+  long peak_kib;
+};
+
+RunTimes door_run_once(int accounts) {
+  harness::ScratchDir dir;
+  prepare(dir, accounts);
+  const auto start = Clock::now();
+  harness::Program door(dir, door_on_line());
+  long peak = 0;
+  if (!door.wait_until([&] {
+        peak = std::max(peak, peak_rss_kib(door.pid()));
+        return door.raw(Side::line).find("ZELLMOOR v0.9") != std::string::npos;
+      }))
+    fail("no title", &door);
+  const double to_title = seconds_since(start);
+  door.type(Side::line, "Q");
+  door.wait_until([&] {
+    peak = std::max(peak, peak_rss_kib(door.pid()));
+    return !door.running();
+  });
+  if (!door.wait_for_exit()) fail("the door did not end", &door);
+  return {to_title, seconds_since(start), peak};
+}
+
+void measure_start_and_accounts() {
+  std::vector<double> title, true_start, single, many;
+  long peak = 0;
+  harness::ScratchDir dir;
+  for (int i = 0; i < RUNS; ++i) {
+    const RunTimes one = door_run_once(1);
+    title.push_back(one.to_title);
+    single.push_back(one.whole);
+    const RunTimes full = door_run_once(LAST_ACCOUNT);
+    many.push_back(full.whole);
+    peak = std::max({peak, one.peak_kib, full.peak_kib});
+
+    harness::LaunchOptions options;
+    options.program = "/bin/true";
+    options.with_line = true;
+    const auto start = Clock::now();
+    harness::Program program(dir, options);
+    program.wait_for_exit();
+    true_start.push_back(seconds_since(start));
+  }
+  report("start to the title text", 1000 * median(title), 1000 * median(true_start), "ms",
+         "/bin/true");
+  report("door run, caller in record 32,767", 1000 * median(many), 1000 * median(single), "ms",
+         "one account");
+  figures.push_back({"peak resident memory over those runs", static_cast<double>(peak) / 1024,
+                     figures[1].floor, "MiB", "sleep(1)"});
+}
+
+void measure_maintenance() {
+  harness::ScratchDir dir;
+  const std::string accounts = accounts_file(LAST_ACCOUNT, "BENCH CALLER");
+  const std::string notices = notices_file(NOTICES, LAST_ACCOUNT, today());
+  dir.write_file("ZELMOR.CFG", config_with(LAST_ACCOUNT, "01-01-1990"));
+  dir.write_file("ZLMRUSER.DAT", accounts);
+  dir.write_file("ZELMOR.LOG", notices);
+  harness::LaunchOptions options;
+  options.args = {"MAINT"};
+  const auto start = Clock::now();
+  harness::Program maint(dir, options);
+  long peak = 0;
+  maint.wait_until(
+      [&] {
+        peak = std::max(peak, peak_rss_kib(maint.pid()));
+        return !maint.running();
+      },
+      600);
+  if (!maint.wait_for_exit(600)) fail("MAINT did not end", &maint);
+  const double maint_seconds = seconds_since(start);
+
+  // The floor: the same bytes read and written to new files, synced.
+  const auto copy_start = Clock::now();
+  for (const char* name : {"ZELMOR.CFG", "ZLMRUSER.DAT", "ZELMOR.LOG"}) {
+    const std::string bytes = dir.read_file(name).value_or("");
+    const std::string copy = dir.path_of(std::string(name) + ".COPY");
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      fail("cannot copy " + std::string(name));
+    fsync(fd);
+    close(fd);
+  }
+  const double copy_seconds = seconds_since(copy_start);
+  report("MAINT, 32,767 accounts and 100,000 notices", 1000 * maint_seconds, 1000 * copy_seconds,
+         "ms", "plain copy");
+  figures.push_back({"peak resident memory of MAINT", static_cast<double>(peak) / 1024,
+                     figures[1].floor, "MiB", "sleep(1)"});
+}
+
+void print_figures() {
+  std::printf("%-52s %12s %12s  %9s  %s\n", "figure", "door", "floor", "ratio", "floor is");
+  for (const Figure& f : figures) {
+    std::printf("%-52s %9.3f %-2s %9.3f %-2s %9.1fx  %s\n", f.what.c_str(), f.value, f.unit.c_str(),
+                f.floor, f.unit.c_str(), f.floor > 0 ? f.value / f.floor : 0.0,
+                f.floor_name.c_str());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 20;
+  if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) echo_line();
+  if (argc > 2 && std::strcmp(argv[1], "--echo-fd") == 0) {
+    const int fd = std::atoi(argv[2]);
+    echo_forever(fd, fd);
+  }
+  const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const int samples = argc > 2 ? std::atoi(argv[2]) : 200;
 
-  harness::ScratchDir dir;
-  dir.write_file("ZELMOR.CFG", default_config());
-  dir.write_file("ZLMRUSER.DAT", "");
-  dir.write_drop_file(
-      "DROP.DAT",
-      {{2, "BENCH CALLER"}, {5, "1"}, {6, "1"}, {7, "60"}, {10, "TRUE"}, {11, "100"}, {16, "0"}});
-  harness::LaunchOptions options;
-  options.args = {"RUN"};
-  options.with_line = true;
-  harness::Program door(dir, options);
-  if (!door.wait_for_row(harness::Side::line, 24, "Select Command")) {
-    std::fprintf(stderr, "the door did not reach its menu\n%s", door.report().c_str());
-    return 1;
-  }
-
-  const double cpu_before = cpu_seconds(door.pid());
-  const auto idle_start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
-  const double idle_wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_start).count();
-  const double idle_cpu = cpu_seconds(door.pid()) - cpu_before;
-  door.running();  // drain what arrived meanwhile
-
-  door.type(harness::Side::line, "D");
-  if (!door.wait_for_text(harness::Side::line, "Deposit How Much")) {
-    std::fprintf(stderr, "the door did not ask for a deposit\n");
-    return 1;
-  }
-  // The line editor drops what arrives before it is ready for the next key,
-  // as a caller's type-ahead always was; pace the keys like a fast typist.
-  const auto pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-  pace();
-  std::vector<double> echo_ms;
-  for (int i = 0; i < samples; ++i) {
-    for (const char* key : {"1", "\b"}) {
-      const std::size_t before = door.raw(harness::Side::line).size();
-      const auto typed = std::chrono::steady_clock::now();
-      door.type(harness::Side::line, key);
-      door.wait_until([&] { return door.raw(harness::Side::line).size() > before; });
-      echo_ms.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed)
-              .count());
-      pace();
-    }
-  }
-  door.type(harness::Side::line, "0\r");
-  door.wait_for_text(harness::Side::line, "Done!");
-  door.type(harness::Side::line, "Q");
-  door.wait_for_exit();
-
-  std::sort(echo_ms.begin(), echo_ms.end());
-  const auto at = [&](double q) {
-    return echo_ms[static_cast<std::size_t>(q * static_cast<double>(echo_ms.size() - 1))];
-  };
-  std::printf("idle at the menu: %.3f s of processor time in %.1f s (%.3f%% of one core)\n",
-              idle_cpu, idle_wall, 100.0 * idle_cpu / idle_wall);
-  std::printf("key echo over %zu keys: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
-              echo_ms.size(), at(0.5), at(0.99), echo_ms.back());
+  measure_idle_and_pty_echo(idle_seconds, samples);
+  measure_socket_echo(samples);
+  measure_start_and_accounts();
+  measure_maintenance();
+  print_figures();
   return 0;
 }

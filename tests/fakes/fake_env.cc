@@ -81,6 +81,9 @@ void ScriptedLine::drop_carrier(double after) {
 }
 
 std::optional<double> ScriptedLine::next_arrival() const {
+  // A line opened as port 0 (a local log-on) wakes nobody: the door never
+  // looks at it, so its input would stay due for ever.
+  if (opened_port == 0) return std::nullopt;
   std::optional<double> next;
   if (!pending_.empty()) next = pending_.front().at;
   if (carrier_drop_at_ && !carrier_lost_)
