@@ -15,4 +15,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMOR_TESTS=ON
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The soak's door runs are several times slower under the sanitizers; a
+# share of them keeps this build within its time on a small machine.
+export ZELMOR_SOAK_RUNS=${ZELMOR_SOAK_RUNS:-3000}
 exec ctest --test-dir "$build" --output-on-failure -j"$jobs"

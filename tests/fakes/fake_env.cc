@@ -20,13 +20,21 @@ std::string FakeClock::system_time() {
 }
 
 void FakeClock::advance(double seconds) {
-  monotonic += seconds;
-  now += seconds;
+  // A wait too short to change the clock's value (what is left of a
+  // deadline after rounding) still lets time pass, as a real clock does;
+  // otherwise a door waiting for that deadline would wait for ever.
+  const auto step = [seconds](double& clock) {
+    const double moved = clock + seconds;
+    clock = seconds > 0 && moved == clock ? std::nextafter(clock, 1e300) : moved;
+  };
+  step(monotonic);
+  step(now);
   while (now >= 86400) now -= 86400;
 }
 
 void FakeClock::wait_for_input(double seconds) {
   ++wait_calls;
+  if (before_wait) before_wait(seconds);
   double step = seconds;
   for (auto& source : next_input_at) {
     if (auto at = source()) {

@@ -36,6 +36,9 @@ class FakeClock : public Clock {
   // The time of day the caller's line is due to hang up; set by the fake line.
   std::vector<std::function<std::optional<double>()>> next_hangup_at;
   int sleep_calls = 0;
+  // Called at the start of every wait with its length, before time moves: a
+  // scripted caller that answers what the door just showed types here.
+  std::function<void(double seconds)> before_wait;
 
   double time_of_day() override { return now; }
   double monotonic_seconds() override { return monotonic; }
@@ -81,6 +84,8 @@ class ScriptedLine : public SerialPort {
 
   std::optional<double> next_arrival() const;
   std::optional<double> next_hangup() const;
+  // True when nothing is scheduled or received and not yet read.
+  bool idle() const { return pending_.empty() && received_.empty(); }
 
  private:
   void take_due();

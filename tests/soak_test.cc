@@ -1,0 +1,469 @@
+// Soak: thousands of door runs in-process over one shared door directory,
+// each a seeded random caller answering whatever the door shows, with the
+// books checked after every command. The minutes in all balances plus the
+// jackpot plus the caller's time on this call (together "the books") may
+// move only by what the command's own rules move: purchases and resales,
+// minutes cut off at the balance cap, fees. Every other field keeps its
+// place in 16 bits, and every run leaves whole files behind.
+//
+// ZELMOR_SOAK_RUNS sets the number of runs (10,000 by default; the
+// sanitizer build runs fewer, see scripts/sanitize.sh). A failure prints
+// the seed of its run; ZELMOR_SOAK_SEED=<seed> stops the soak after that
+// run, so the failing run is the last one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/account_file.h"
+#include "data/config_file.h"
+#include "data/event_log.h"
+#include "data/game_state.h"
+#include "startup/startup.h"
+#include "tests/fakes/fake_env.h"
+
+namespace {
+
+constexpr const char* DROP = "DROP.DAT";
+constexpr const char* MARKER = "ZELMORIN.USE";
+constexpr int ACCOUNTS = 36;
+constexpr int NEW_CALLERS = 6;
+constexpr uint32_t BASE_SEED = 20261222;
+
+int soak_runs() {
+  const char* runs = std::getenv("ZELMOR_SOAK_RUNS");
+  return runs && *runs ? std::atoi(runs) : 10000;
+}
+
+std::string account_name(int n) {
+  return n <= ACCOUNTS ? "CALLER " + std::to_string(n) : "NEWCOMER " + std::to_string(n);
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The rule of a credit: the cap stops what the credit adds, and never cuts
+// a balance that already stood above it.
+int credited(int before, int amount, int cap) {
+  int after = before + amount;
+  if (after > cap) after = before > cap ? before : cap;
+  return after - before;
+}
+
+// The books as the door holds them: every account (the caller's from slot 1,
+// the rest from the file), the jackpot and the caller's time.
+struct Books {
+  std::vector<UserRecord> accounts;  // index = record number - 1
+  int jackpot = 0;
+  int64_t time_budget = 0;
+  Table<int16_t, CONFIG_VALUE_COUNT> config;
+
+  int64_t seconds() const {
+    int64_t total = time_budget + 60LL * jackpot;
+    for (const UserRecord& a : accounts) total += 60LL * a.balance;
+    return total;
+  }
+};
+
+Books books_now(MemFileSystem& files) {
+  Books books;
+  const std::string& file = files.files[ACCOUNT_FILE_NAME];
+  for (int n = 1; n <= config_value(CV_ACCOUNT_COUNT); ++n) {
+    const size_t offset = static_cast<size_t>(n - 1) * ACCOUNT_RECORD_SIZE;
+    books.accounts.push_back(decode_user_record(
+        offset < file.size() ? std::string_view(file).substr(offset, ACCOUNT_RECORD_SIZE) : ""));
+  }
+  const UserSlot& caller = user_slot(1);
+  if (caller.record_number >= 1 && caller.record_number <= static_cast<int>(books.accounts.size()))
+    books.accounts[static_cast<size_t>(caller.record_number - 1)] = caller;
+  books.jackpot = config_value(CV_CURRENT_JACKPOT);
+  books.time_budget = game.run.time_budget;
+  books.config = game.config_values;
+  return books;
+}
+
+// What the caller typed for one command.
+struct Command {
+  char key = 0;
+  int amount = -1;   // the amount typed, when it was a plain number
+  std::string name;  // the receiver's name as typed
+};
+
+// The door's output with escape sequences removed.
+std::string plain_text(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != 27) {
+      out += bytes[i];
+      continue;
+    }
+    if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+    }
+  }
+  return out;
+}
+
+enum class Prompt { menu, amount, name, yes_no, other };
+
+// Which question the door asked last in `text`.
+Prompt last_prompt(const std::string& text) {
+  const std::pair<const char*, Prompt> markers[] = {{"Select Command [", Prompt::menu},
+                                                    {"How Much [", Prompt::amount},
+                                                    {"[Full or Partial Name]? ", Prompt::name},
+                                                    {"[Y/N]", Prompt::yes_no}};
+  Prompt prompt = Prompt::other;
+  size_t best = 0;
+  bool any = false;
+  for (const auto& [marker, kind] : markers) {
+    const size_t at = text.rfind(marker);
+    if (at != std::string::npos && (!any || at > best)) {
+      best = at;
+      prompt = kind;
+      any = true;
+    }
+  }
+  return prompt;
+}
+
+// The largest amount offered in "How Much [n minutes max]? ".
+int offered_maximum(const std::string& text) {
+  const size_t at = text.rfind("How Much [");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 10);
+}
+
+// One door run of a seeded random caller.
+class SoakRun {
+ public:
+  SoakRun(uint32_t seed, FakeEnv& env, int known_accounts)
+      : rng_(seed), env_(env), known_accounts_(known_accounts) {
+    commands_left_ = pick(1, 25);
+    env_.clock.before_wait = [this](double seconds) { on_wait(seconds); };
+  }
+  ~SoakRun() { env_.clock.before_wait = nullptr; }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+
+  // After the run: the last command's books, then that the files hold what
+  // the door held.
+  void finish() {
+    // A key still unread when the run ended (thrown out for idling, out of
+    // time, hung up) ran no command.
+    if (!env_.line.idle()) command_ = Command{};
+    if (started_) check_command(books_now(env_.files));
+  }
+  int waits() const { return waits_; }
+
+ private:
+  // `seconds` tells a pause (a few seconds, ended by any key, which would
+  // then be taken as the next command) from a wait for an answer.
+  void on_wait(double seconds) {
+    if (++waits_ > 5000 || ended_ || !env_.line.idle() || seconds <= 5) return;
+    const std::string& sent = env_.line.sent;
+    const bool fresh = sent.size() > answered_at_;
+    if (fresh) prompt_ = last_prompt(plain_text(std::string_view(sent).substr(answered_at_)));
+    answered_at_ = sent.size();
+    if (prompt_ == Prompt::menu && fresh) {
+      const Books now = books_now(env_.files);
+      if (started_) check_command(now);
+      started_ = true;
+      before_ = now;
+    }
+    answer(plain_text(std::string_view(sent).substr(sent.size() > 400 ? sent.size() - 400 : 0)));
+  }
+
+  // Types one key after another, as a caller does: the line editor drops
+  // what arrives while it handles the key before.
+  void type(const std::string& keys) {
+    // Mostly quick, now and then a pause long enough to be thrown out.
+    double at = chance(1) ? 125 : pick(0, 30) / 10.0;
+    for (char key : keys) {
+      env_.line.arrive(std::string(1, key), at);
+      at += 0.1 + pick(0, 5) / 10.0;
+    }
+  }
+
+  void answer(const std::string& screen) {
+    switch (prompt_) {
+      case Prompt::menu:
+        return choose_command();
+      case Prompt::amount:
+        return type_amount(offered_maximum(screen));
+      case Prompt::name:
+        return type_name();
+      case Prompt::yes_no:
+        return type(chance(80) ? (chance(50) ? "Y" : "y") : (chance(50) ? "N" : "x"));
+      case Prompt::other:
+        return type(chance(70) ? "\r" : std::string(1, static_cast<char>(pick(32, 126))));
+    }
+  }
+
+  void choose_command() {
+    command_ = Command{};
+    if (--commands_left_ < 0) {
+      ended_ = true;
+      if (chance(3)) {
+        env_.line.drop_carrier(pick(0, 5));
+      } else {
+        type("Q");
+      }
+      return;
+    }
+    static constexpr char KEYS[] = "DDDWWWXXXHHTTPPVJSLC?Z ";
+    command_.key = KEYS[pick(0, static_cast<int>(sizeof KEYS) - 2)];
+    type(std::string(1, chance(20) ? static_cast<char>(command_.key | 0x20) : command_.key));
+  }
+
+  void type_amount(int maximum) {
+    const int kind = pick(1, 10);
+    std::string text;
+    if (kind <= 6 && maximum > 0) {
+      text = std::to_string(pick(0, maximum));
+    } else if (kind == 7) {
+      text = "0";
+    } else if (kind == 8) {
+      text = "-" + std::to_string(pick(1, 9));
+    } else if (kind == 9) {
+      text = "0" + std::to_string(pick(1, 9));
+    } else {
+      text = std::to_string(maximum + pick(1, 50));
+    }
+    // The field takes as many characters as the maximum has digits.
+    const size_t width = std::to_string(std::abs(maximum)).size();
+    const std::string kept = text.substr(0, width);
+    const bool plain = kept == "0" || (kept[0] >= '1' && kept[0] <= '9' &&
+                                       kept.find_first_not_of("0123456789") == std::string::npos);
+    command_.amount = plain ? std::atoi(kept.c_str()) : -1;
+    type(text + "\r");
+  }
+
+  void type_name() {
+    const int n = pick(1, known_accounts_);
+    std::string name = account_name(n);
+    name = name.substr(0, static_cast<size_t>(pick(3, static_cast<int>(name.size()))));
+    if (chance(30))
+      for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+    command_.name = name;
+    type(name + "\r");
+  }
+
+  // The books after the command against the books before it.
+  void check_command(const Books& after) {
+    const Books& before = before_;
+    const int caller = user_slot(1).record_number;
+    SCOPED_TRACE(std::string("command ") + command_.key + " amount " +
+                 std::to_string(command_.amount) + " name '" + command_.name + "'");
+    ASSERT_GE(caller, 1);
+    ASSERT_GE(after.accounts.size(), before.accounts.size());
+    const auto& was = before.accounts[static_cast<size_t>(caller - 1)];
+    const auto& is = after.accounts[static_cast<size_t>(caller - 1)];
+    const int cap = before.config(CV_MAX_ACCOUNT_BALANCE);
+    int64_t moved = 0;  // minutes the rules let into (+) or out of (-) the books
+    std::map<int, UserRecord> may_change = {{caller, is}};
+    switch (upper(std::string(1, command_.key))[0]) {
+      case 'H':
+        if (is.time_cops == was.time_cops + 1) moved = -before.config(CV_TIME_COP_COST);
+        EXPECT_EQ(is.time_cops - was.time_cops, was.time_cops < before.config(CV_MAX_TIME_COPS) &&
+                                                    was.balance >= before.config(CV_TIME_COP_COST));
+        break;
+      case 'T':
+        if (is.time_cops == was.time_cops - 1)
+          moved = credited(was.balance, before.config(CV_TIME_COP_RESALE_VALUE), cap);
+        EXPECT_EQ(was.time_cops - is.time_cops, was.time_cops > 0);
+        break;
+      case 'P':
+        if (is.booby_traps == was.booby_traps + 1) moved = -before.config(CV_BOOBY_TRAP_COST);
+        EXPECT_EQ(is.booby_traps - was.booby_traps,
+                  was.booby_traps < before.config(CV_MAX_BOOBY_TRAPS) &&
+                      was.balance >= before.config(CV_BOOBY_TRAP_COST));
+        break;
+      case 'X': {
+        const int paid = was.balance - is.balance;
+        if (paid != 0) {
+          EXPECT_EQ(paid, command_.amount) << "the caller pays what he typed";
+          const int receiver = first_match(before, command_.name);
+          ASSERT_GT(receiver, 0) << "a transfer needs a receiver";
+          ASSERT_NE(receiver, caller);
+          const int gained =
+              credited(before.accounts[static_cast<size_t>(receiver - 1)].balance, paid, cap);
+          moved = gained - paid;  // what the cap cut off at the receiver
+          may_change[receiver] = after.accounts[static_cast<size_t>(receiver - 1)];
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    EXPECT_EQ(after.seconds() - before.seconds(), 60 * moved)
+        << "the books moved; caller balance " << was.balance << " -> " << is.balance << ", time "
+        << before.time_budget << " -> " << after.time_budget << ", jackpot " << before.jackpot
+        << " -> " << after.jackpot;
+    for (size_t i = 0; i < after.accounts.size(); ++i) {
+      const int record = static_cast<int>(i) + 1;
+      const UserRecord& a = after.accounts[i];
+      if (i >= before.accounts.size()) {
+        EXPECT_EQ(a.balance, 0) << "a new account starts empty";
+        continue;
+      }
+      const UserRecord& b = before.accounts[i];
+      if (!may_change.count(record)) {
+        EXPECT_EQ(a, b) << "account " << record << " changed";
+      }
+      for (auto [x, y] : {std::pair{a.balance, b.balance},
+                          {a.time_cops, b.time_cops},
+                          {a.booby_traps, b.booby_traps},
+                          {a.withdrawn_today, b.withdrawn_today},
+                          {a.robberies_today, b.robberies_today}})
+        EXPECT_LT(std::abs(x - y), 10000) << "a 16-bit field of account " << record << " wrapped";
+      EXPECT_LE(a.balance, std::max<int>(b.balance, cap))
+          << "account " << record << " over the cap";
+    }
+    for (int index = CV_TOTAL_CRIMES_TODAY; index <= CV_PAYOUTS_TODAY; ++index)
+      EXPECT_GE(after.config(index), before.config(index)) << "counter " << index << " fell";
+  }
+
+  // The first account whose name begins with `text`, letters compared
+  // without case, as the door offers it; 0 when none.
+  static int first_match(const Books& books, const std::string& text) {
+    for (size_t i = 0; i < books.accounts.size(); ++i)
+      if (upper(books.accounts[i].name.trimmed()).starts_with(upper(text)))
+        return static_cast<int>(i) + 1;
+    return 0;
+  }
+
+  std::mt19937 rng_;
+  FakeEnv& env_;
+  int known_accounts_;
+  int commands_left_ = 0;
+  int waits_ = 0;
+  bool ended_ = false;
+  bool started_ = false;
+  size_t answered_at_ = 0;
+  Prompt prompt_ = Prompt::other;
+  Command command_;
+  Books before_;
+};
+
+std::string drop_file(const std::string& name, int minutes, int level) {
+  const std::map<int, std::string> lines = {{2, name},    {5, "1"},
+                                            {6, "1"},     {7, std::to_string(minutes)},
+                                            {10, "TRUE"}, {11, std::to_string(level)},
+                                            {16, "0"}};
+  std::string content;
+  for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
+    content += (lines.count(n) ? lines.at(n) : "") + "\r\n";
+  return content;
+}
+
+// The shared door directory: default settings with a few tiers, accounts
+// of every kind (empty, at and above the cap, well protected).
+std::map<std::string, std::string> first_directory(std::mt19937& rng) {
+  FakeEnv env;
+  set_default_config();
+  game.drop_file_path.set(DROP);
+  for (int tier = 1; tier <= 19; tier += 2) {
+    config_value(tier) = static_cast<int16_t>(tier * 10);
+    config_value(tier + 1) = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 360)(rng));
+  }
+  config_value(CV_MAX_ACCOUNT_BALANCE) = 1000;
+  config_value(CV_SANDMAN_CHANCE) = 0;  // the Sandman's gifts are not booked here
+  config_value(CV_ACCOUNT_COUNT) = ACCOUNTS;
+  std::string accounts;
+  for (int n = 1; n <= ACCOUNTS; ++n) {
+    UserRecord record;
+    record.name.set(account_name(n));
+    const int kind = n % 6;
+    record.balance = static_cast<int16_t>(kind == 0   ? 0
+                                          : kind == 1 ? 1000
+                                          : kind == 2 ? 1500
+                                                      : (n * 37) % 1000);
+    record.time_cops = static_cast<int16_t>(n % 4 == 0 ? 50 : n % 9);
+    record.booby_traps = static_cast<int16_t>(n % 5 == 0 ? 25 : n % 4);
+    accounts += encode_user_record(record);
+  }
+  return {{CONFIG_FILE_NAME, encode_config()}, {ACCOUNT_FILE_NAME, accounts}};
+}
+
+int line_16(const std::string& drop) {
+  size_t start = 0;
+  for (int n = 1; n < 16; ++n) start = drop.find("\r\n", start) + 2;
+  return std::atoi(drop.c_str() + start);
+}
+
+void check_files(MemFileSystem& files, const Books& in_memory, int64_t entry_budget) {
+  auto& f = files.files;
+  ASSERT_EQ(f[CONFIG_FILE_NAME].size(), static_cast<size_t>(CONFIG_FILE_SIZE));
+  EXPECT_EQ(f[ACCOUNT_FILE_NAME].size() % ACCOUNT_RECORD_SIZE, 0u);
+  if (f.count(LOG_FILE_NAME)) {
+    EXPECT_EQ(f[LOG_FILE_NAME].size() % LOG_RECORD_SIZE, 0u);
+  }
+  EXPECT_FALSE(files.exists(MARKER));
+  const std::string& drop = f[DROP];
+  size_t lines = 0;
+  for (size_t at = drop.find("\r\n"); at != std::string::npos; at = drop.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 34u);
+  EXPECT_TRUE(drop.ends_with("\r\n"));
+
+  // The files hold what the door held: the books on disk, with the time
+  // handed back to the BBS, are the books in memory at the end.
+  reset_game_state();
+  decode_config(f[CONFIG_FILE_NAME]);
+  Books on_disk = books_now(files);
+  on_disk.time_budget = entry_budget + line_16(drop);
+  EXPECT_EQ(on_disk.seconds(), in_memory.seconds()) << "the files differ from the door's books";
+}
+
+TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
+  std::mt19937 world(BASE_SEED);
+  std::map<std::string, std::string> directory = first_directory(world);
+  const char* only = std::getenv("ZELMOR_SOAK_SEED");
+  const int runs = soak_runs();
+  int day = 0;  // a new day every 500 runs, so maintenance runs now and then
+  for (int run = 0; run < runs; ++run) {
+    const uint32_t seed = BASE_SEED + static_cast<uint32_t>(run);
+    if (only && seed > std::strtoul(only, nullptr, 10)) break;
+    SCOPED_TRACE("soak run " + std::to_string(run) + ", seed " + std::to_string(seed) +
+                 " (ZELMOR_SOAK_SEED=" + std::to_string(seed) + " replays it)");
+    if (run % 500 == 499) ++day;
+    FakeEnv env;
+    env.files.files = directory;
+    const int day_of_month = day % 28 + 1;
+    env.clock.date = std::string("04-") + (day_of_month < 10 ? "0" : "") +
+                     std::to_string(day_of_month) + "-1996";
+    env.clock.now = 8 * 3600 + (run * 7) % 40000;
+    int known = ACCOUNTS;
+    {
+      reset_game_state();
+      decode_config(directory[CONFIG_FILE_NAME]);
+      known = config_value(CV_ACCOUNT_COUNT);
+    }
+    std::mt19937 pick(seed);
+    const int who = std::uniform_int_distribution<int>(1, ACCOUNTS + NEW_CALLERS)(pick);
+    const int minutes = std::uniform_int_distribution<int>(0, 120)(pick);
+    const int level = std::uniform_int_distribution<int>(0, 200)(pick);
+    env.files.files[DROP] = drop_file(account_name(who), minutes, level);
+    SoakRun caller(seed, env, known);
+    ASSERT_EQ(run_program("RUN"), 0);
+    ASSERT_TRUE(game.run.exiting);
+    caller.finish();
+    ASSERT_LT(caller.waits(), 5000) << "the run did not end";
+    const Books at_exit = books_now(env.files);
+    const int64_t entry_budget = game.run.time_budget_at_entry;
+    check_files(env.files, at_exit, entry_budget);
+    if (::testing::Test::HasFailure()) return;
+    directory = env.files.files;
+    directory.erase(DROP);
+  }
+}
+
+}  // namespace
