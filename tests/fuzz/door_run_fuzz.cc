@@ -129,9 +129,12 @@ ZELMOR_FUZZ_TARGET(door_run) {
     if (!(options & (1 << n))) env.files.files[names[n]] = std::string(part[1 + n]);
   if (options & 16) env.files.files[MARKER] = "";
 
+  // MAINT never opens the caller's line, so nothing can arrive on it, nor
+  // can it hang up.
   const double line_end = for_each_chunk(
-      part[5], [&](double at, std::string_view bytes) { env.line.arrive(std::string(bytes), at); });
-  if (options & 32) env.line.drop_carrier(line_end + 1);
+      maint ? std::string_view() : part[5],
+      [&](double at, std::string_view bytes) { env.line.arrive(std::string(bytes), at); });
+  if ((options & 32) && !maint) env.line.drop_carrier(line_end + 1);
   for_each_chunk(
       part[6], [&](double at, std::string_view bytes) { env.console.press(key_codes(bytes), at); });
   if (options & 128) env.files.fail_from(1 + byte_at(part[0], 2) % 64);
