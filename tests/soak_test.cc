@@ -112,14 +112,14 @@ std::string plain_text(std::string_view bytes) {
   return out;
 }
 
-enum class Prompt { menu, amount, name, yes_no, other };
+enum class Prompt { menu, amount, name, yes_no, specific_or_random, pick, other };
 
 // Which question the door asked last in `text`.
 Prompt last_prompt(const std::string& text) {
-  const std::pair<const char*, Prompt> markers[] = {{"Select Command [", Prompt::menu},
-                                                    {"How Much [", Prompt::amount},
-                                                    {"[Full or Partial Name]? ", Prompt::name},
-                                                    {"[Y/N]", Prompt::yes_no}};
+  const std::pair<const char*, Prompt> markers[] = {
+      {"Select Command [", Prompt::menu},         {"How Much [", Prompt::amount},
+      {"[Full or Partial Name]? ", Prompt::name}, {"[Y/N]", Prompt::yes_no},
+      {"[S/R]?", Prompt::specific_or_random},     {"Enter Your 4 Digit Number", Prompt::pick}};
   Prompt prompt = Prompt::other;
   size_t best = 0;
   bool any = false;
@@ -156,9 +156,9 @@ class SoakRun {
   // After the run: the last command's books, then that the files hold what
   // the door held.
   void finish() {
-    // A key still unread when the run ended (thrown out for idling, out of
-    // time, hung up) ran no command.
-    if (!env_.line.idle()) command_ = Command{};
+    // Keys still unread when the run ended (thrown out for idling, out of
+    // time, hung up) may be the command's own: whether it ran is not known.
+    may_not_have_run_ = !env_.line.idle();
     if (started_) check_command(books_now(env_.files));
   }
   int waits() const { return waits_; }
@@ -202,6 +202,10 @@ class SoakRun {
         return type_name();
       case Prompt::yes_no:
         return type(chance(80) ? (chance(50) ? "Y" : "y") : (chance(50) ? "N" : "x"));
+      case Prompt::specific_or_random:
+        return type(chance(50) ? "S" : chance(90) ? "r" : "x");
+      case Prompt::pick:
+        return type(std::to_string(pick(chance(90) ? 1000 : 0, 9999)) + "\r");
       case Prompt::other:
         return type(chance(70) ? "\r" : std::string(1, static_cast<char>(pick(32, 126))));
     }
@@ -218,7 +222,7 @@ class SoakRun {
       }
       return;
     }
-    static constexpr char KEYS[] = "DDDWWWXXXHHTTPPVJSLC?Z ";
+    static constexpr char KEYS[] = "DDDWWWXXXHHTTPPRRBBVJSLC?Z ";
     command_.key = KEYS[pick(0, static_cast<int>(sizeof KEYS) - 2)];
     type(std::string(1, chance(20) ? static_cast<char>(command_.key | 0x20) : command_.key));
   }
@@ -272,19 +276,26 @@ class SoakRun {
     switch (upper(std::string(1, command_.key))[0]) {
       case 'H':
         if (is.time_cops == was.time_cops + 1) moved = -before.config(CV_TIME_COP_COST);
-        EXPECT_EQ(is.time_cops - was.time_cops, was.time_cops < before.config(CV_MAX_TIME_COPS) &&
-                                                    was.balance >= before.config(CV_TIME_COP_COST));
+        if (!may_not_have_run_) {
+          EXPECT_EQ(is.time_cops - was.time_cops,
+                    was.time_cops < before.config(CV_MAX_TIME_COPS) &&
+                        was.balance >= before.config(CV_TIME_COP_COST));
+        }
         break;
       case 'T':
         if (is.time_cops == was.time_cops - 1)
           moved = credited(was.balance, before.config(CV_TIME_COP_RESALE_VALUE), cap);
-        EXPECT_EQ(was.time_cops - is.time_cops, was.time_cops > 0);
+        if (!may_not_have_run_) {
+          EXPECT_EQ(was.time_cops - is.time_cops, was.time_cops > 0);
+        }
         break;
       case 'P':
         if (is.booby_traps == was.booby_traps + 1) moved = -before.config(CV_BOOBY_TRAP_COST);
-        EXPECT_EQ(is.booby_traps - was.booby_traps,
-                  was.booby_traps < before.config(CV_MAX_BOOBY_TRAPS) &&
-                      was.balance >= before.config(CV_BOOBY_TRAP_COST));
+        if (!may_not_have_run_) {
+          EXPECT_EQ(is.booby_traps - was.booby_traps,
+                    was.booby_traps < before.config(CV_MAX_BOOBY_TRAPS) &&
+                        was.balance >= before.config(CV_BOOBY_TRAP_COST));
+        }
         break;
       case 'X': {
         const int paid = was.balance - is.balance;
@@ -300,6 +311,22 @@ class SoakRun {
         }
         break;
       }
+      case 'R':
+      case 'B':
+        // A robbery's fee, theft, wounds and jail, a ticket and its payout:
+        // minutes move between the caller, a victim, the jackpot and the
+        // call, and the cap may cut some off, but none may appear. Other
+        // accounts (the victim, a prisoner let out of a full jail) may only
+        // lose.
+        for (size_t i = 0; i < before.accounts.size(); ++i) {
+          const int record = static_cast<int>(i) + 1;
+          if (record == caller) continue;
+          EXPECT_LE(after.accounts[i].balance, before.accounts[i].balance)
+              << "account " << record << " gained in a robbery or a draw";
+          may_change[record] = after.accounts[i];
+        }
+        EXPECT_LE(after.seconds(), before.seconds()) << "minutes appeared";
+        return check_fields(before, after, may_change, cap);
       default:
         break;
     }
@@ -307,6 +334,13 @@ class SoakRun {
         << "the books moved; caller balance " << was.balance << " -> " << is.balance << ", time "
         << before.time_budget << " -> " << after.time_budget << ", jackpot " << before.jackpot
         << " -> " << after.jackpot;
+    check_fields(before, after, may_change, cap);
+  }
+
+  // Every account outside `may_change` as it was, no field wrapped, no
+  // balance raised over the cap, no day's counter fallen.
+  static void check_fields(const Books& before, const Books& after,
+                           const std::map<int, UserRecord>& may_change, int cap) {
     for (size_t i = 0; i < after.accounts.size(); ++i) {
       const int record = static_cast<int>(i) + 1;
       const UserRecord& a = after.accounts[i];
@@ -346,6 +380,7 @@ class SoakRun {
   int commands_left_ = 0;
   int waits_ = 0;
   bool ended_ = false;
+  bool may_not_have_run_ = false;
   bool started_ = false;
   size_t answered_at_ = 0;
   Prompt prompt_ = Prompt::other;
