@@ -1,7 +1,8 @@
 // A caller who hangs up, or a BBS that sends SIGHUP or SIGTERM, at every kind
 // of wait the door has: the title's pause, the menu, an amount, a name, a
 // yes/no question, a result's pause, the jail offer, the lottery pick, the
-// log viewer's and help's key, the robbery fight and the Sandman's visit.
+// log viewer's and help's key, the sysop chat, the robbery fight and the
+// Sandman's visit.
 // Each time the door must be gone within a second, having saved the
 // caller's account, removed its marker and written line 16 for the BBS.
 #include <gtest/gtest.h>
@@ -109,6 +110,13 @@ const std::vector<Wait>& waits() {
          ASSERT_TRUE(harness::type_until(door, "d", [&] {
            return door.screen(Side::line).contains("Press A Key To Continue");
          }));
+       }},
+      {"chat", false, false, 105, "-300",
+       [](Program& door) {
+         deposit_five(door);
+         at_menu(door);
+         door.type(Side::local, harness::keys::F1);
+         ASSERT_TRUE(door.wait_for_text(Side::line, "You are now chatting with the SysOp..."));
        }},
       {"jail_offer", true, false, 100, "0",
        [](Program& door) {

@@ -77,12 +77,13 @@ bool quit(Program& door) {
 struct Script {
   const char* name;
   bool maintenance_due;
+  bool editor;  // zelmor CONFIG on the local console instead of a door run
   int trials;
   std::function<bool(Program&)> run;
 };
 
 const Script SCRIPTS[] = {
-    {"deposit_and_withdraw", false, 40,
+    {"deposit_and_withdraw", false, false, 40,
      [](Program& door) {
        return title(door) &&
               press(door, "d", [&] { return on_row(door, 24, "Deposit How Much"); }) &&
@@ -90,7 +91,7 @@ const Script SCRIPTS[] = {
               press(door, "w", [&] { return on_row(door, 24, "Withdraw How Much"); }) &&
               type_answer(door, "5", [&] { return on_row(door, 24, "Done!"); }) && quit(door);
      }},
-    {"transfer", false, 40,
+    {"transfer", false, false, 40,
      [](Program& door) {
        return title(door) &&
               press(door, "x", [&] { return on_row(door, 24, "Transfer How Much"); }) &&
@@ -98,7 +99,7 @@ const Script SCRIPTS[] = {
               type_answer(door, "MAR", [&] { return on_row(door, 24, "[Y/N]"); }) &&
               press(door, "y", [&] { return on_row(door, 24, "Done!"); }) && quit(door);
      }},
-    {"robbery", false, 20,
+    {"robbery", false, false, 20,
      [](Program& door) {
        if (!title(door) ||
            !press(door, "r", [&] { return on_row(door, 24, "Rob Specific Or Random User"); }) ||
@@ -116,21 +117,27 @@ const Script SCRIPTS[] = {
        if (on_row(door, 24, "pay up now")) press(door, "y", [&] { return menu(door, 0); });
        return quit(door);
      }},
-    {"lottery", false, 40,
+    {"lottery", false, false, 40,
      [](Program& door) {
        return title(door) &&
               press(door, "b", [&] { return on_row(door, 24, "Enter Your 4 Digit Number"); }) &&
               type_answer(door, "1234", [&] { return on_row(door, 24, "My Number:"); }) &&
               quit(door);
      }},
-    {"log_viewer", false, 40,
+    {"log_viewer", false, false, 40,
      [](Program& door) {
        return title(door) &&
               press(door, "s",
                     [&] { return door.screen(Side::line).contains("Press A Key To Continue"); }) &&
               press(door, " ", [&] { return menu(door, 0); }) && quit(door);
      }},
-    {"maintenance", true, 40, [](Program& door) { return title(door) && quit(door); }},
+    {"maintenance", true, false, 40, [](Program& door) { return title(door) && quit(door); }},
+    {"editor_save", false, true, 40,
+     [](Program& editor) {
+       if (!editor.wait_for_text(Side::local, "[S] Save and Exit")) return false;
+       editor.type(Side::local, "s");
+       return editor.wait_until([&] { return !editor.running(); });
+     }},
 };
 
 std::string config(bool maintenance_due) {
@@ -218,13 +225,19 @@ void prepare(const ScratchDir& dir, const Script& script) {
   dir.write_file(LOG_FILE_NAME, notices());
 }
 
+harness::LaunchOptions launch(const Script& script) {
+  harness::LaunchOptions options = harness::door_options(true);
+  if (script.editor) options.args = {"CONFIG"};
+  return options;
+}
+
 // How long the script takes on this machine from the start to the exit, so
 // the kills spread over the whole run however fast or slow the machine is.
 int run_milliseconds(const Script& script) {
   ScratchDir dir;
   prepare(dir, script);
   const auto start = std::chrono::steady_clock::now();
-  Program door(dir, harness::door_options(true));
+  Program door(dir, launch(script));
   EXPECT_TRUE(script.run(door)) << door.report();
   EXPECT_TRUE(door.wait_for_exit());
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -245,7 +258,7 @@ TEST_P(KillDuring, FilesStayWholeAndNoMinutesAreCreated) {
     prepare(dir, script);
     const harness::DoorBooks before = harness::read_books(dir, harness::DROP_FILE);
     {
-      Program door(dir, harness::door_options(true));
+      Program door(dir, launch(script));
       {
         Killer killer(door.pid(), std::chrono::milliseconds(delay));
         script.run(door);
