@@ -11,6 +11,7 @@
 #include "crime/jail.h"
 #include "crime/sandman.h"
 #include "data/account_file.h"
+#include "data/coding.h"
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "maintenance/daily_maintenance.h"
@@ -150,6 +151,16 @@ void main_loop() {
   }
 }
 
+// The jackpot as ZELMOR.CFG holds it; the jackpot in memory when the file
+// cannot tell.
+int jackpot_on_disk() {
+  const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
+  if (file.size() != static_cast<size_t>(CONFIG_FILE_SIZE)) return config_value(CV_CURRENT_JACKPOT);
+  std::string value = file.substr(42 + 2 * (CV_CURRENT_JACKPOT - 1), 2);
+  std::size_t pos = 0;
+  return get_int16(value, pos);
+}
+
 }  // namespace
 
 void choose_security_tier() {
@@ -191,8 +202,13 @@ void exit_to_bbs() {
 
   send_text(std::string(CSI) + "2J");
   if (game.run.state_to_save >= STATE_SAVES) {
+    // The jackpot pays a lottery win: when it fell, the settings go first, so
+    // a crash cannot show the payout in the account while the jackpot on disk
+    // still holds it. Otherwise the caller paid into it, and goes first.
+    const bool jackpot_paid = config_value(CV_CURRENT_JACKPOT) < jackpot_on_disk();
+    if (jackpot_paid) save_config();
     report_exit_booking(book_caller());
-    save_config();
+    if (!jackpot_paid) save_config();
     release_in_use_marker();
   }
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
