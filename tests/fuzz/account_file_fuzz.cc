@@ -1,12 +1,14 @@
 // ZLMRUSER.DAT and its count as anything a disk might hold. Besides not
 // crashing: a 58-byte record decodes and encodes back to the same bytes; the
 // exact search finds only an account of that name or creates one behind the
-// counted records, leaving every other byte of the file as it was; the
+// counted records and every whole record, leaving every other byte of the
+// file as it was; the
 // prefix search finds only a name that begins with the text; a read of any
 // record number stays inside the file's bounds.
 //
 // Input: two bytes of account_count (little-endian), one byte giving the
 // length of the name (mod 64), the name, then the file.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,17 +64,17 @@ ZELMOR_FUZZ_TARGET(account_file) {
       fuzz_check(caller.name.trimmed() == wanted.trimmed(), "a found account must have the name");
     }
   } else {
-    fuzz_check(config_value(CV_ACCOUNT_COUNT) == count + 1, "a new account is one more");
-    fuzz_check(caller.record_number == count + 1, "a new account comes behind the others");
-    const size_t offset = static_cast<size_t>(count) * ACCOUNT_RECORD_SIZE;
+    // Behind the counted records and behind every whole record the file
+    // holds, so no account, counted or not, is ever overwritten.
+    const int behind =
+        std::max<int>(count, static_cast<int>(file.size() / ACCOUNT_RECORD_SIZE)) + 1;
+    fuzz_check(config_value(CV_ACCOUNT_COUNT) == behind, "the count must be the new record's");
+    fuzz_check(caller.record_number == behind, "a new account comes behind the others");
+    const size_t offset = static_cast<size_t>(behind - 1) * ACCOUNT_RECORD_SIZE;
     fuzz_check(after.size() >= offset + ACCOUNT_RECORD_SIZE, "the new record must be written");
     fuzz_check(after.substr(0, std::min(file.size(), offset)) ==
                    file.substr(0, std::min(file.size(), offset)),
                "the other accounts must stay byte for byte");
-    if (file.size() > offset + ACCOUNT_RECORD_SIZE)
-      fuzz_check(
-          after.substr(offset + ACCOUNT_RECORD_SIZE) == file.substr(offset + ACCOUNT_RECORD_SIZE),
-          "records behind the new one must stay");
     fuzz_check(decode_user_record(after.substr(offset, ACCOUNT_RECORD_SIZE)) == caller,
                "the new record must hold the new account");
   }
