@@ -41,33 +41,29 @@ void prepare_bank(const ScratchDir& dir) {
 // Every step types at the sysop's keyboard, once: no key is thrown away
 // there, so no step needs a second try.
 DoorStep enter() {
-  return {"past the title", [](Program& door) { return harness::reach_menu(door); }};
+  return harness::enter_step();
 }
 
-// A menu key, until its question shows.
 DoorStep key(const std::string& letter, const std::string& question) {
-  return {letter + " for " + question, [=](Program& door) {
-            return harness::type_locally(door, letter,
-                                         harness::prompt_shows(door, Side::local, question));
-          }};
+  return harness::key_step(letter, question);
 }
 
-// An answer and Enter, until `next` shows anywhere on the screen.
 DoorStep answer(const std::string& text, const std::string& next) {
-  return {"answer " + text, [=](Program& door) {
-            return harness::type_locally(door, text + "\r",
-                                         [&] { return door.screen(Side::local).contains(next); });
-          }};
+  return harness::answer_step(text, next);
 }
 
 DoorStep quit() {
-  return {"quit and exit", [](Program& door) {
-            return harness::type_locally(door, "q", [&] { return !door.running(); });
-          }};
+  return harness::quit_step();
 }
 
 harness::CrashScenario scenario(const std::string& name, std::vector<DoorStep> steps) {
-  return {name, prepare_bank, harness::door_options(false), std::move(steps)};
+  return {name,
+          prepare_bank,
+          harness::door_options(false),
+          std::move(steps),
+          harness::door_books,
+          harness::torn_door_files,
+          nullptr};
 }
 
 class CrashTrials : public ::testing::TestWithParam<harness::CrashScenario> {};

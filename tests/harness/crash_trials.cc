@@ -19,6 +19,7 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/harness/door_setup.h"
+#include "tests/harness/typing.h"
 
 namespace harness {
 namespace {
@@ -79,6 +80,28 @@ std::vector<Clock::duration> run_script(const CrashScenario& scenario, Program& 
 }
 
 }  // namespace
+
+DoorStep enter_step() {
+  return {"past the title", [](Program& door) { return reach_menu(door); }};
+}
+
+DoorStep key_step(const std::string& letter, const std::string& question) {
+  return {letter + " for " + question, [=](Program& door) {
+            return type_locally(door, letter, prompt_shows(door, Side::local, question));
+          }};
+}
+
+DoorStep answer_step(const std::string& text, const std::string& next) {
+  return {"answer " + text, [=](Program& door) {
+            return type_locally(door, text + "\r",
+                                [&] { return door.screen(Side::local).contains(next); });
+          }};
+}
+
+DoorStep quit_step() {
+  return {"quit and exit",
+          [](Program& door) { return type_locally(door, "q", [&] { return !door.running(); }); }};
+}
 
 int64_t door_books(const ScratchDir& dir) {
   int64_t seconds = 0;
@@ -143,6 +166,11 @@ void run_crash_trials(const CrashScenario& scenario, int trials, uint32_t seed) 
     }
     EXPECT_EQ(scenario.torn_files(dir), "");
     EXPECT_LE(scenario.books(dir), before) << "minutes were created";
+    if (scenario.after_kill && !::testing::Test::HasFailure()) {
+      scenario.after_kill(dir);
+      EXPECT_EQ(scenario.torn_files(dir), "") << "after the next program";
+      EXPECT_LE(scenario.books(dir), before) << "minutes were created by the next program";
+    }
     if (::testing::Test::HasFailure()) return;
   }
 }

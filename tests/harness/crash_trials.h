@@ -58,7 +58,18 @@ struct CrashScenario {
   std::vector<DoorStep> steps;
   std::function<int64_t(const ScratchDir&)> books = door_books;
   std::function<std::string(const ScratchDir&)> torn_files = torn_door_files;
+  // Checks the directory once more after each kill's own checks, for what a
+  // later program finds there (the next caller taking over the marker).
+  std::function<void(const ScratchDir&)> after_kill;
 };
+
+// Steps typed at the sysop's keyboard, which never throws a key away:
+// through the title to the menu; a menu key until its question shows; an
+// answer and Enter until `next` shows anywhere; Q until the program ended.
+DoorStep enter_step();
+DoorStep key_step(const std::string& letter, const std::string& question);
+DoorStep answer_step(const std::string& text, const std::string& next);
+DoorStep quit_step();
 
 // Runs the scenario once whole (it must complete) and then `trials` times
 // killed at a random moment. Each failure is reported with the seed, the
