@@ -433,6 +433,15 @@ void measure_maintenance() {
   const auto start = Clock::now();
   harness::Program maint(dir, options);
   long peak = 0;
+  // MAINT ends with "Done!" and a one-second pause that a key cuts short;
+  // the sysop's key comes at once, so the figure is the work, not the pause.
+  maint.wait_until(
+      [&] {
+        peak = std::max(peak, peak_rss_kib(maint.pid()));
+        return maint.screen(harness::Side::local).contains("Done!") || !maint.running();
+      },
+      600);
+  maint.type(harness::Side::local, " ");
   maint.wait_until(
       [&] {
         peak = std::max(peak, peak_rss_kib(maint.pid()));
