@@ -52,6 +52,41 @@ void hand_over(const std::string& directory) {
   if (!changed) ADD_FAILURE() << "cannot hand " << directory << " to the unprivileged user";
 }
 
+// The program as the unprivileged user may run it. The build tree can sit
+// where only root may enter (a clone in a 0700 temporary directory), so the
+// binary is copied once into a directory of its own beside the scratch
+// directories, which that user must reach anyway; it goes when the tests end.
+class UnprivilegedCopy {
+ public:
+  ~UnprivilegedCopy() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+  std::string of(const std::string& program, const std::string& scratch) {
+    if (!path_.empty()) return path_;
+    namespace fs = std::filesystem;
+    std::string pattern = fs::path(scratch).parent_path().string() + "/zelmor-bin-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return program;
+    directory_ = pattern;
+    std::error_code error;
+    const std::string copy = directory_ + "/" + fs::path(program).filename().string();
+    fs::copy_file(program, copy, error);
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    if (!error) fs::permissions(directory_, open_to_all, error);
+    if (!error) fs::permissions(copy, open_to_all, error);
+    if (error) return program;
+    path_ = copy;
+    return path_;
+  }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+UnprivilegedCopy unprivileged_copy;
+
 bool inherited_variable_wanted(std::string_view entry) {
   std::string_view name = entry.substr(0, entry.find('='));
   if (name == "LANG" || name == "TERM" || name == "COLUMNS" || name == "LINES") return false;
@@ -134,13 +169,14 @@ Program::Program(const ScratchDir& dir, LaunchOptions options) : options_(std::m
 }
 
 void Program::start(const ScratchDir& dir) {
-  std::vector<std::string> argv_strings = {options_.program};
+  std::string directory = dir.path();
+  const bool drop_privileges = options_.unprivileged && geteuid() == 0;
+  std::vector<std::string> argv_strings = {
+      drop_privileges ? unprivileged_copy.of(options_.program, directory) : options_.program};
   argv_strings.insert(argv_strings.end(), options_.args.begin(), options_.args.end());
   std::vector<std::string> env_strings = build_environment(options_, line_.slave_path);
   std::vector<char*> argv = pointers_to(argv_strings);
   std::vector<char*> envp = pointers_to(env_strings);
-  std::string directory = dir.path();
-  const bool drop_privileges = options_.unprivileged && geteuid() == 0;
   if (drop_privileges) {
     hand_over(directory);
     if (line_.slave >= 0 && fchown(line_.slave, UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0)
