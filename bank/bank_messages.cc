@@ -6,14 +6,6 @@
 #include "screens/main_screen.h"
 #include "terminal/output.h"
 
-namespace {
-
-void show_bright(int colour, std::string_view text, double pause_seconds) {
-  show_status_line(ansi_colour(colour, 1) + std::string(text), pause_seconds);
-}
-
-}  // namespace
-
 void show_refusal(std::string_view text, double pause_seconds) {
   show_bright(RED, text, pause_seconds);
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-void show_bright(int colour, const std::string& text, double pause_seconds) {
-  show_status_line(ansi_colour(colour, 1) + text, pause_seconds);
-}
-
 // The first refusal that holds, in the order they are tested, or nothing.
 std::optional<std::string> refusal() {
   const UserSlot& caller = user_slot(1);

@@ -21,10 +21,6 @@
 
 namespace {
 
-void show_bright(int colour, const std::string& text, double pause_seconds) {
-  show_status_line(ansi_colour(colour, 1) + text, pause_seconds);
-}
-
 std::string losses_text(const Encounter& encounter, const char* verb) {
   return number_text(encounter.cops_killed) + " cops and" + number_text(encounter.traps_disarmed) +
          " booby traps " + verb + " lost.";

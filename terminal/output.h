@@ -38,6 +38,10 @@ void print_local(std::string_view text);
 // 0, waits that long or until a key is waiting.
 void show_status_line(std::string_view text, double pause_seconds);
 
+// show_status_line with the text in the bright form of `colour`, as every
+// one-line result and question is shown.
+void show_bright(int colour, std::string_view text, double pause_seconds);
+
 // "Press A Key To Continue" in bright cyan at the cursor, then one key, which
 // is discarded. Returns the timed-out flag of the key wait.
 bool press_any_key();
