@@ -3,8 +3,9 @@
 // books checked after every command. The minutes in all balances plus the
 // jackpot plus the caller's time on this call (together "the books") may
 // move only by what the command's own rules move: purchases and resales,
-// minutes cut off at the balance cap, fees. Every other field keeps its
-// place in 16 bits, and every run leaves whole files behind.
+// fees, thefts, lottery payouts, minutes cut off at the balance cap or at
+// the jackpot's limits, the jail fee and the Sandman's minute. Every other
+// field keeps its place in 16 bits, and every run leaves whole files behind.
 //
 // ZELMOR_SOAK_RUNS sets the number of runs (10,000 by default; the
 // sanitizer build runs fewer, see scripts/sanitize.sh). A failure prints
@@ -213,6 +214,7 @@ class SoakRun {
 
   void choose_command() {
     command_ = Command{};
+    command_at_ = env_.line.sent.size();
     if (--commands_left_ < 0) {
       ended_ = true;
       if (chance(3)) {
@@ -272,6 +274,7 @@ class SoakRun {
     const auto& is = after.accounts[static_cast<size_t>(caller - 1)];
     const int cap = before.config(CV_MAX_ACCOUNT_BALANCE);
     int64_t moved = 0;  // minutes the rules let into (+) or out of (-) the books
+    const std::string text = plain_text(std::string_view(env_.line.sent).substr(command_at_));
     std::map<int, UserRecord> may_change = {{caller, is}};
     switch (upper(std::string(1, command_.key))[0]) {
       case 'H':
@@ -312,29 +315,122 @@ class SoakRun {
         break;
       }
       case 'R':
+        moved = robbery_moves(before, after, caller, text, may_change);
+        break;
       case 'B':
-        // A robbery's fee, theft, wounds and jail, a ticket and its payout:
-        // minutes move between the caller, a victim, the jackpot and the
-        // call, and the cap may cut some off, but none may appear. Other
-        // accounts (the victim, a prisoner let out of a full jail) may only
-        // lose.
-        for (size_t i = 0; i < before.accounts.size(); ++i) {
-          const int record = static_cast<int>(i) + 1;
-          if (record == caller) continue;
-          EXPECT_LE(after.accounts[i].balance, before.accounts[i].balance)
-              << "account " << record << " gained in a robbery or a draw";
-          may_change[record] = after.accounts[i];
-        }
-        EXPECT_LE(after.seconds(), before.seconds()) << "minutes appeared";
-        return check_fields(before, after, may_change, cap);
+        moved = lottery_moves(before, after, caller, text);
+        break;
       default:
         break;
     }
-    EXPECT_EQ(after.seconds() - before.seconds(), 60 * moved)
+    // The jail fee and the Sandman come after the command's own rule.
+    const int64_t seconds = 60 * moved + jail_fee_seconds(before, text);
+    EXPECT_EQ(after.seconds() - before.seconds(),
+              seconds + sandman_seconds(before, after, seconds, text))
         << "the books moved; caller balance " << was.balance << " -> " << is.balance << ", time "
         << before.time_budget << " -> " << after.time_budget << ", jackpot " << before.jackpot
         << " -> " << after.jackpot;
     check_fields(before, after, may_change, cap);
+  }
+
+  // A robbery: the fee leaves the caller for the jackpot (what the jackpot
+  // cannot hold is lost), the victim's loss reaches the caller as far as the
+  // cap lets it through; cops killed and traps disarmed move no minutes.
+  static int64_t robbery_moves(const Books& before, const Books& after, int caller,
+                               const std::string& text, std::map<int, UserRecord>& may_change) {
+    const auto& was = before.accounts[static_cast<size_t>(caller - 1)];
+    const auto& is = after.accounts[static_cast<size_t>(caller - 1)];
+    // Called off before the fee. (The caller's own count may fall again at
+    // once: the Sandman's Extra Crime.)
+    if (after.config(CV_TOTAL_CRIMES_TODAY) == before.config(CV_TOTAL_CRIMES_TODAY)) return 0;
+    const int fee = before.config(CV_ROBBERY_ATTEMPT_COST);
+    const int jackpot = std::min(INT16_MAX, before.jackpot + fee);
+    EXPECT_EQ(after.jackpot, jackpot) << "the fee feeds the jackpot";
+    int stolen = 0;
+    int victims = 0;
+    for (size_t i = 0; i < before.accounts.size(); ++i) {
+      const int record = static_cast<int>(i) + 1;
+      if (record == caller) continue;
+      // The victim loses gear, a prisoner let out of a full jail his place.
+      may_change[record] = after.accounts[i];
+      const int lost = before.accounts[i].balance - after.accounts[i].balance;
+      EXPECT_GE(lost, 0) << "account " << record << " gained in a robbery";
+      if (lost != 0) {
+        ++victims;
+        stolen = lost;
+      }
+    }
+    EXPECT_LE(victims, 1) << "one robbery, one victim";
+    const size_t success = text.rfind("Success! You Managed To Steal");
+    const int told = success == std::string::npos ? 0 : std::atoi(text.c_str() + success + 29);
+    EXPECT_EQ(stolen, told) << "the victim loses what the robber is told he stole";
+    const int gained = credited(was.balance - fee, stolen, before.config(CV_MAX_ACCOUNT_BALANCE));
+    EXPECT_EQ(is.balance, was.balance - fee + gained) << "the robber pays the fee, gains the theft";
+    return (jackpot - before.jackpot - fee) + (gained - stolen);
+  }
+
+  // A ticket: its cost leaves the balance for the jackpot (which stops
+  // growing at 9999), a win leaves the jackpot for the balance as far as the
+  // cap allows, and the jackpot's floor then creates what it lacks.
+  static int64_t lottery_moves(const Books& before, const Books& after, int caller,
+                               const std::string& text) {
+    const auto& was = before.accounts[static_cast<size_t>(caller - 1)];
+    const auto& is = after.accounts[static_cast<size_t>(caller - 1)];
+    if (after.config(CV_TICKETS_SOLD_TODAY) == before.config(CV_TICKETS_SOLD_TODAY)) return 0;
+    const int cost = before.config(CV_LOTTO_TICKET_COST);
+    EXPECT_GE(was.balance, cost) << "a ticket sold to a caller who could not pay";
+    int balance = was.balance - cost;
+    int jackpot = before.jackpot < 9999 ? std::min(INT16_MAX, before.jackpot + cost) : 9999;
+    int64_t moved = jackpot - before.jackpot - cost;
+    const size_t at = text.rfind("My Number: ");
+    // A caller who hangs up at the pick has paid for a ticket never drawn.
+    if (at != std::string::npos) {
+      const std::string drawn = text.substr(at + 11, 4);
+      const size_t yours = text.find("  Your Number: ", at);
+      const size_t matched = text.find("  You Matched ", at);
+      EXPECT_TRUE(yours != std::string::npos && matched != std::string::npos) << text.substr(at);
+      if (yours == std::string::npos || matched == std::string::npos) return moved;
+      const std::string pick = text.substr(yours + 15, 4);
+      int matches = 0;
+      for (size_t i = 0; i < 4; ++i) matches += drawn[i] == pick[i];
+      EXPECT_EQ(std::atoi(text.c_str() + matched + 14), matches) << drawn << " against " << pick;
+      const int won = matches == 0  ? 0
+                      : matches < 4 ? before.config(CV_LOTTO_MATCH_1_PAYOFF - 1 + matches)
+                                    : jackpot;
+      const int gained = credited(balance, won, before.config(CV_MAX_ACCOUNT_BALANCE));
+      balance += gained;
+      moved += gained - won;
+      jackpot = std::max(INT16_MIN, jackpot - won);
+      const int floor = before.config(CV_MIN_JACKPOT);
+      if (jackpot < floor) {
+        moved += floor - jackpot;
+        jackpot = floor;
+      }
+    }
+    EXPECT_EQ(is.balance, balance) << "the balance after the ticket";
+    EXPECT_EQ(after.jackpot, jackpot) << "the jackpot after the ticket";
+    return moved;
+  }
+
+  // Paying the jail fee after an arrest hands the fee's time out of the books.
+  static int64_t jail_fee_seconds(const Books& before, const std::string& text) {
+    if (text.find("You are released, however, you are on probation") == std::string::npos) return 0;
+    return -std::min<int64_t>(60LL * before.config(CV_JAIL_FEE), before.time_budget);
+  }
+
+  // The Sandman's visit after the command: a minute more or a minute less
+  // of the call (never below none). `seconds` is what the command moved.
+  static int64_t sandman_seconds(const Books& before, const Books& after, int64_t seconds,
+                                 const std::string& text) {
+    const size_t at = text.rfind("Sandman appears ");
+    if (at == std::string::npos) return 0;
+    if (text.find("gives you an extra minute.", at) != std::string::npos) return 60;
+    if (text.find("steals a minute from you.", at) == std::string::npos) return 0;
+    if (after.time_budget > 0) return -60;
+    // Taken down to none: he took whatever was left, at most a minute.
+    const int64_t taken = after.seconds() - before.seconds() - seconds;
+    EXPECT_TRUE(taken <= 0 && taken >= -60) << "the Sandman took " << -taken << " seconds";
+    return taken;
   }
 
   // Every account outside `may_change` as it was, no field wrapped, no
@@ -383,6 +479,7 @@ class SoakRun {
   bool may_not_have_run_ = false;
   bool started_ = false;
   size_t answered_at_ = 0;
+  size_t command_at_ = 0;  // where the command's own output begins
   Prompt prompt_ = Prompt::other;
   Command command_;
   Books before_;
@@ -410,7 +507,6 @@ std::map<std::string, std::string> first_directory(std::mt19937& rng) {
     config_value(tier + 1) = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 360)(rng));
   }
   config_value(CV_MAX_ACCOUNT_BALANCE) = 1000;
-  config_value(CV_SANDMAN_CHANCE) = 0;  // the Sandman's gifts are not booked here
   config_value(CV_ACCOUNT_COUNT) = ACCOUNTS;
   std::string accounts;
   for (int n = 1; n <= ACCOUNTS; ++n) {
