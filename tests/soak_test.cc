@@ -6,6 +6,8 @@
 // fees, thefts, lottery payouts, minutes cut off at the balance cap or at
 // the jackpot's limits, the jail fee and the Sandman's minute. Every other
 // field keeps its place in 16 bits, and every run leaves whole files behind.
+// Between the files and the first prompt only the jackpot's floor and, on a
+// new day, the maintenance's cop fees move minutes.
 //
 // ZELMOR_SOAK_RUNS sets the number of runs (10,000 by default; the
 // sanitizer build runs fewer, see scripts/sanitize.sh). A failure prints
@@ -18,6 +20,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/account_file.h"
@@ -144,8 +147,14 @@ int offered_maximum(const std::string& text) {
 // One door run of a seeded random caller.
 class SoakRun {
  public:
-  SoakRun(uint32_t seed, FakeEnv& env, int known_accounts)
-      : rng_(seed), env_(env), known_accounts_(known_accounts) {
+  // `entry` holds the books as the run finds them on disk; `new_day` that
+  // the day's maintenance is due.
+  SoakRun(uint32_t seed, FakeEnv& env, int known_accounts, Books entry, bool new_day)
+      : rng_(seed),
+        env_(env),
+        known_accounts_(known_accounts),
+        entry_(std::move(entry)),
+        new_day_(new_day) {
     commands_left_ = pick(1, 25);
     env_.clock.before_wait = [this](double seconds) { on_wait(seconds); };
   }
@@ -175,7 +184,11 @@ class SoakRun {
     answered_at_ = sent.size();
     if (prompt_ == Prompt::menu && fresh) {
       const Books now = books_now(env_.files);
-      if (started_) check_command(now);
+      if (started_) {
+        check_command(now);
+      } else {
+        check_entry(now);
+      }
       started_ = true;
       before_ = now;
     }
@@ -260,6 +273,32 @@ class SoakRun {
       for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
     command_.name = name;
     type(name + "\r");
+  }
+
+  // From the files to the first prompt only the jackpot's floor and the
+  // day's maintenance move minutes: each account pays its cops' fee, less the fees of the cops it
+  // lets go, and lets go no more than it holds nor more than it must.
+  void check_entry(const Books& now) const {
+    SCOPED_TRACE(new_day_ ? "the day's maintenance" : "the entry");
+    ASSERT_GE(now.accounts.size(), entry_.accounts.size());
+    EXPECT_EQ(now.jackpot, std::max(entry_.jackpot, int{entry_.config(CV_MIN_JACKPOT)}))
+        << "the jackpot moved before the first command, other than to its floor";
+    // A caller let out of jail at entry pays with the call's time, not here.
+    const int fee = new_day_ ? entry_.config(CV_TIME_COP_DAILY_FEE) : 0;
+    for (size_t i = 0; i < entry_.accounts.size(); ++i) {
+      const UserRecord& was = entry_.accounts[i];
+      const UserRecord& is = now.accounts[i];
+      const int released = was.time_cops - is.time_cops;
+      EXPECT_GE(released, 0) << "account " << i + 1 << " gained cops";
+      EXPECT_LE(released, fee == 0 ? 0 : std::max<int>(was.time_cops, 0)) << "account " << i + 1;
+      const int charged = fee * (was.time_cops - released);
+      EXPECT_EQ(is.balance, std::max(INT16_MIN, was.balance - charged))
+          << "account " << i + 1 << " with " << was.time_cops << " cops";
+      if (released > 0) {
+        EXPECT_LT(is.balance - fee, 0) << "account " << i + 1 << " let go a cop it could pay";
+      }
+      EXPECT_EQ(is.booby_traps, was.booby_traps) << "account " << i + 1;
+    }
   }
 
   // The books after the command against the books before it.
@@ -482,6 +521,8 @@ class SoakRun {
   size_t command_at_ = 0;  // where the command's own output begins
   Prompt prompt_ = Prompt::other;
   Command command_;
+  Books entry_;
+  bool new_day_ = false;
   Books before_;
 };
 
@@ -507,6 +548,7 @@ std::map<std::string, std::string> first_directory(std::mt19937& rng) {
     config_value(tier + 1) = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 360)(rng));
   }
   config_value(CV_MAX_ACCOUNT_BALANCE) = 1000;
+  config_value(CV_TIME_COP_DAILY_FEE) = 3;  // cops let go for want of minutes round
   config_value(CV_ACCOUNT_COUNT) = ACCOUNTS;
   std::string accounts;
   for (int n = 1; n <= ACCOUNTS; ++n) {
@@ -572,18 +614,19 @@ TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
     env.clock.date = std::string("04-") + (day_of_month < 10 ? "0" : "") +
                      std::to_string(day_of_month) + "-1996";
     env.clock.now = 8 * 3600 + (run * 7) % 40000;
-    int known = ACCOUNTS;
-    {
-      reset_game_state();
-      decode_config(directory[CONFIG_FILE_NAME]);
-      known = config_value(CV_ACCOUNT_COUNT);
-    }
+    reset_game_state();
+    decode_config(directory[CONFIG_FILE_NAME]);
+    const int known = config_value(CV_ACCOUNT_COUNT);
+    const Books entry = books_now(env.files);
+    FixedText<DATE_WIDTH> today;
+    today.set(env.clock.date);
+    const bool new_day = !(game.last_maintenance_date == today);
     std::mt19937 pick(seed);
     const int who = std::uniform_int_distribution<int>(1, ACCOUNTS + NEW_CALLERS)(pick);
     const int minutes = std::uniform_int_distribution<int>(0, 120)(pick);
     const int level = std::uniform_int_distribution<int>(0, 200)(pick);
     env.files.files[DROP] = drop_file(account_name(who), minutes, level);
-    SoakRun caller(seed, env, known);
+    SoakRun caller(seed, env, known, entry, new_day);
     ASSERT_EQ(run_program("RUN"), 0);
     ASSERT_TRUE(game.run.exiting);
     caller.finish();
