@@ -76,6 +76,9 @@ ScriptedLine::ScriptedLine(FakeClock& clock) : clock_(clock) {
 }
 
 std::optional<double> ScriptedLine::next_hangup() const {
+  // As for arrivals: nobody watches a line opened as port 0, so its drop
+  // would stay due for ever and a sleep would never pass it.
+  if (opened_port == 0) return std::nullopt;
   if (carrier_drop_at_ && !carrier_lost_) return carrier_drop_at_;
   return std::nullopt;
 }
