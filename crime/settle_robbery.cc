@@ -9,12 +9,12 @@
 
 #include "crime/robbery.h"
 #include "data/account_file.h"
+#include "data/caller_booking.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "platform/env.h"
 #include "platform/random.h"
 #include "screens/main_screen.h"
-#include "startup/door_run.h"
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"

@@ -18,14 +18,23 @@
 #include "data/config_items.h"
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "terminal/output.h"
+#include "platform/print_local.h"
 
 namespace {
 
-// Where ConfigValues(21) stands in the file.
-constexpr std::size_t ACCOUNT_COUNT_OFFSET = 42 + 2 * (CV_ACCOUNT_COUNT - 1);
+constexpr std::size_t value_offset(int index) {
+  return 42 + 2 * static_cast<std::size_t>(index - 1);
+}
 
 }  // namespace
+
+std::optional<int16_t> config_value_in_file(const std::string& bytes, int index) {
+  if (bytes.size() != static_cast<std::size_t>(CONFIG_FILE_SIZE) || index < 1 ||
+      index > CONFIG_VALUE_COUNT)
+    return std::nullopt;
+  std::size_t at = value_offset(index);
+  return get_int16(bytes, at);
+}
 
 bool config_file_exists() {
   return env().files->file_size(CONFIG_FILE_NAME) >= 0;
@@ -102,8 +111,7 @@ bool load_config() {
   // No command ever lowers the account count below 0: a file that says so
   // is damaged, and new accounts would get record numbers before the file's
   // start, where nothing they book is ever stored.
-  std::size_t count_at = ACCOUNT_COUNT_OFFSET;
-  if (const int16_t count = get_int16(*bytes, count_at); count < 0) {
+  if (const int16_t count = *config_value_in_file(*bytes, CV_ACCOUNT_COUNT); count < 0) {
     print_local("ZELMOR.CFG is damaged: it counts " + std::to_string(count) + " accounts.");
     print_local("Restore it from a backup; ZELMOR CONFIG will not replace it.");
     return false;
@@ -119,10 +127,6 @@ struct ByteRange {
   std::size_t offset;
   std::size_t size;
 };
-
-constexpr std::size_t value_offset(int index) {
-  return 42 + 2 * static_cast<std::size_t>(index - 1);
-}
 constexpr std::size_t values_size(int first, int last) {
   return 2 * static_cast<std::size_t>(last - first + 1);
 }

@@ -14,6 +14,7 @@
 // Integers are 16-bit signed, little-endian. No header, no checksum.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,10 @@ void set_default_config();
 
 // Fills ConfigItemTable and ConfigMenuMap from the fixed data.
 void build_config_item_table();
+
+// ConfigValues(index) as the file image `bytes` holds it, without decoding
+// the rest; nothing when the image is not 268 bytes long.
+std::optional<int16_t> config_value_in_file(const std::string& bytes, int index);
 
 // The file image of the shared state, and back.
 std::string encode_config();

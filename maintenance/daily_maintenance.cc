@@ -15,6 +15,7 @@
 #include "data/event_log.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
+#include "platform/print_local.h"
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"

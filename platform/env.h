@@ -161,11 +161,23 @@ class FileSystem {
   virtual void unlock(const std::string& name) = 0;
 };
 
+// The source of every chance in the game. The program's own is seeded once
+// at start-up (MersenneGenerator, platform/random.h); a test puts one in its
+// place whose next draws it chooses.
+class Generator {
+ public:
+  virtual ~Generator() = default;
+  virtual void seed(double seed) = 0;
+  // Uniform in [0, 1).
+  virtual double fraction() = 0;
+};
+
 struct Env {
   Clock* clock = nullptr;
   LocalConsole* console = nullptr;
   SerialPort* port = nullptr;
   FileSystem* files = nullptr;
+  Generator* random = nullptr;
 };
 
 // The platform the program runs on; installed once by main or by a test.

@@ -63,6 +63,7 @@ Env LinuxPlatform::env_of() {
   platform.console = tty_ ? static_cast<LocalConsole*>(tty_.get()) : &null_console_;
   platform.port = &port_;
   platform.files = &files_;
+  platform.random = &random_;
   return platform;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
+#include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/tty_console.h"
 
@@ -49,6 +50,7 @@ class LinuxPlatform {
   NullConsole null_console_;
   LinuxSerialPort port_;
   PosixFileSystem files_;
+  MersenneGenerator random_;
 };
 
 // True when `fd` is the controlling terminal of this process's session.

@@ -1,9 +1,10 @@
-// The program's one random generator, seeded once at start-up from the time
-// of day. Every chance in the game draws from it.
+// The game's draws of chance, from the platform's generator (env().random),
+// seeded once at start-up from the time of day.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <random>
+
+#include "platform/env.h"
 
 void seed_random(double seed);
 // Uniform in [0, 1).
@@ -12,7 +13,13 @@ double random_fraction();
 // fraction.
 int roll(int k);
 
-// For tests that reach a branch of chance on purpose: the next draws of
-// random_fraction (and so of roll) return these fractions in order, then the
-// generator takes over again. An empty list ends a script early.
-void script_random_fractions(std::vector<double> fractions);
+// A 64-bit Mersenne Twister; the quality is ample for a door game and the
+// sequence is reproducible for a given seed, which the tests rely on.
+class MersenneGenerator : public Generator {
+ public:
+  void seed(double seed) override;
+  double fraction() override;
+
+ private:
+  std::mt19937_64 engine_{0};
+};

@@ -37,8 +37,9 @@ void send_entry_heading(int row, const FixedText<DATE_WIDTH>& date, int name_col
             ansi_colour(name_colour, 1) + user_slot(2).name.trimmed());
 }
 
-}  // namespace
-
+// The contents of the GREAT_ORB panel, under its two headings. An entry
+// nobody has filled shows today's date and "Mr. Sandman", and keeps that
+// date from now on. Loads the named accounts into slot 2.
 void draw_great_orb_lists() {
   int row = FIRST_WIN_ROW;
   for (GreatOrbWin& win : game.great_orb.wins) {
@@ -59,10 +60,15 @@ void draw_great_orb_lists() {
   }
 }
 
+}  // namespace
+
 void view_great_orb() {
   show_status_line("", 0);
   draw_frame(BOX_TALL_RIGHT);
   draw_panel(GREAT_ORB);
+  send_text(std::string(CSI) + "5;41f-:All Time Greatest Wins:-");
+  send_text(std::string(CSI) + "13;39f-:All Time Greatest Robberies:-");
+  draw_great_orb_lists();
   // The colour is left as the last robbery line set it.
   send_text(std::string(CSI) + "20;43f");
   press_any_key();

@@ -23,8 +23,8 @@ void load_into_slot_2(int record_number) {
   account_read(2);
 }
 
-}  // namespace
-
+// The contents of the JAIL_ROSTER panel, ending with the key wait. Loads the
+// prisoners' and victims' accounts into slot 2.
 void draw_jail_roster() {
   int row = FIRST_CELL_ROW;
   for (int n = 1; n <= static_cast<int>(game.jail_cells.size()); ++n) {
@@ -55,9 +55,12 @@ void draw_jail_roster() {
   press_any_key();
 }
 
+}  // namespace
+
 void show_jail_roster() {
   show_status_line("", 0);
   draw_frame(BOX_TALL_RIGHT);
   draw_panel(JAIL_ROSTER);
+  draw_jail_roster();
   restore_lower_panel();
 }

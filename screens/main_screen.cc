@@ -4,10 +4,7 @@
 
 #include <string>
 
-#include "screens/great_orb.h"
-#include "screens/jail_roster.h"
 #include "screens/screen_layout.h"
-#include "startup/door_run.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
 
@@ -148,12 +145,6 @@ void show_field(int n) {
 void draw_panel(PanelId panel) {
   const PanelSpec& layout = panel_spec(panel);
   send_text(ansi_colour(7, 1) + std::string(CSI) + std::string(layout.title));
-  if (panel == GREAT_ORB) {
-    send_text(std::string(CSI) + "5;41f-:All Time Greatest Wins:-");
-    send_text(std::string(CSI) + "13;39f-:All Time Greatest Robberies:-");
-    draw_great_orb_lists();
-  }
-  if (panel == JAIL_ROSTER) draw_jail_roster();
   if (layout.first_layout_row == 0) return;
   send_text(ansi_colour(7, 0));
   for (int r = layout.first_layout_row; r <= layout.last_layout_row; ++r) {
@@ -164,6 +155,11 @@ void draw_panel(PanelId panel) {
   if (panel == MENU) return;
   send_text(ansi_colour(layout.value_colour, 1));
   for (int r = layout.first_layout_row; r <= layout.last_layout_row; ++r) show_field(r - MENU_ROWS);
+}
+
+void show_header() {
+  send_text(std::string(CSI) + "1;2f" + ansi_colour(5, 1) + "ZELLMOOR v0.9 " + ansi_colour(7, 0) +
+            "Welcomes " + user_slot(1).name.full());
 }
 
 void draw_main_screen() {

@@ -40,6 +40,9 @@ enum FieldNumber : int {
 
 // Clears the screen and draws the header, the menu, YOUR INFORMATION and
 // LOTTERY INFORMATION.
+// "ZELLMOOR v0.9 Welcomes <name>" on row 1 from column 2.
+void show_header();
+
 void draw_main_screen();
 
 // Sends the title and contents of one panel into the box already drawn.

@@ -2,8 +2,9 @@
 // them.
 #include "screens/screen_layout.h"
 
-#include <cassert>
+#include <cstddef>
 
+#include "data/table.h"
 #include "terminal/output.h"
 
 namespace {
@@ -65,7 +66,7 @@ constexpr PanelSpec PANELS[] = {
 }  // namespace
 
 const ScreenLayoutRow& screen_layout(int r) {
-  assert(r >= 1 && r <= SCREEN_LAYOUT_ROWS);
+  check_table_index("ScreenLayout", static_cast<std::size_t>(r), 1, SCREEN_LAYOUT_ROWS);
   return SCREEN_LAYOUT[r - 1];
 }
 

@@ -11,16 +11,17 @@
 #include "crime/jail.h"
 #include "crime/sandman.h"
 #include "data/account_file.h"
+#include "data/caller_booking.h"
 #include "data/coding.h"
 #include "data/config_file.h"
+#include "data/drop_file.h"
 #include "data/game_state.h"
+#include "data/in_use_marker.h"
 #include "maintenance/daily_maintenance.h"
 #include "platform/env.h"
+#include "platform/print_local.h"
 #include "platform/program_end.h"
 #include "screens/main_screen.h"
-#include "startup/caller_booking.h"
-#include "startup/drop_file.h"
-#include "startup/in_use_marker.h"
 #include "startup/menu_commands.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -155,10 +156,7 @@ void main_loop() {
 // cannot tell.
 int jackpot_on_disk() {
   const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
-  if (file.size() != static_cast<size_t>(CONFIG_FILE_SIZE)) return config_value(CV_CURRENT_JACKPOT);
-  std::string value = file.substr(42 + 2 * (CV_CURRENT_JACKPOT - 1), 2);
-  std::size_t pos = 0;
-  return get_int16(value, pos);
+  return config_value_in_file(file, CV_CURRENT_JACKPOT).value_or(config_value(CV_CURRENT_JACKPOT));
 }
 
 }  // namespace
@@ -175,23 +173,18 @@ void choose_security_tier() {
   game.run.security_tier = met == 0 ? 1 : met;
 }
 
-bool checkpoint_caller() {
-  return book_caller().account_written;
-}
-
 void show_title_screen() {
   send_text(ansi_colour(7, 1) + std::string(CSI) + "9;26fZELLMOOR v0.9");
   pause_for_key(3);
 }
 
-void show_header() {
-  send_text(std::string(CSI) + "1;2f" + ansi_colour(5, 1) + "ZELLMOOR v0.9 " + ansi_colour(7, 0) +
-            "Welcomes " + user_slot(1).name.full());
-}
-
 void run_door() {
-  enter_door();
-  main_loop();
+  try {
+    enter_door();
+    main_loop();
+  } catch (const CallerGone&) {
+    // The wait has told both screens why; what is left is the one exit.
+  }
   exit_to_bbs();
 }
 

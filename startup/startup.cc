@@ -4,17 +4,18 @@
 
 #include <cctype>
 
-#include "data/config_editor.h"
 #include "data/config_file.h"
 #include "data/game_state.h"
+#include "data/in_use_marker.h"
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
+#include "platform/print_local.h"
 #include "platform/program_end.h"
 #include "platform/random.h"
+#include "screens/config_editor.h"
+#include "screens/local_screen.h"
 #include "startup/door_run.h"
-#include "startup/in_use_marker.h"
-#include "startup/local_screen.h"
 #include "terminal/output.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "data/game_state.h"
 #include "platform/env.h"
+#include "platform/print_local.h"
 #include "platform/signals.h"
-#include "startup/door_run.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
 
@@ -143,19 +143,19 @@ void wait_for_input_or_deadline(double limit_seconds) {
 void on_no_activity() {
   send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
             std::string(CRLF));
-  exit_to_bbs();
+  throw CallerGone{CallerGoneReason::no_activity};
 }
 
 void on_carrier_loss() {
   print_local("Loss of Carrier has been detected. -Shutting Down.");
-  exit_to_bbs();
+  throw CallerGone{CallerGoneReason::carrier_lost};
 }
 
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
   send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
-  exit_to_bbs();
+  throw CallerGone{CallerGoneReason::time_expired};
 }
 
 std::string get_key(bool* timed_out) {

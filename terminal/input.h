@@ -83,8 +83,16 @@ void wait_for_input_or_deadline(double limit_seconds);
 // From the first step of the exit path on, no event is handled any more.
 void stop_handling_wait_events();
 
-// The handlers: all end the door run. on_time_expired sets *timed_out
-// (when given) and quit_requested and says so on both screens.
+// Why a wait ended the caller's session. A wait only says so; the door run
+// catches it and leaves through its one exit path, so the waits need not
+// know what leaving involves.
+enum class CallerGoneReason { carrier_lost, no_activity, time_expired };
+struct CallerGone {
+  CallerGoneReason reason;
+};
+
+// The handlers: each says so on the screens and throws CallerGone.
+// on_time_expired also sets *timed_out (when given) and quit_requested.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
 [[noreturn]] void on_time_expired(bool* timed_out);

@@ -21,10 +21,6 @@ std::string cursor_to(int row, int column) {
   return std::string(CSI) + std::to_string(row) + ";" + std::to_string(column) + "f";
 }
 
-void print_local(std::string_view text) {
-  env().console->write(std::string(text) + std::string(CRLF));
-}
-
 void show_status_line(std::string_view text, double pause_seconds) {
   send_text(cursor_to(24, 2) + std::string(79, ' '));
   send_text(cursor_to(24, 2) + std::string(text));

@@ -31,9 +31,6 @@ std::string ansi_colour(int colour, int intensity);
 // CSI row ";" column "f".
 std::string cursor_to(int row, int column);
 
-// The text and a line end on the local screen only.
-void print_local(std::string_view text);
-
 // Blanks row 24 from column 2, writes the text there and, for a pause above
 // 0, waits that long or until a key is waiting.
 void show_status_line(std::string_view text, double pause_seconds);

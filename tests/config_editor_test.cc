@@ -3,7 +3,7 @@
 // menus down to the bytes S writes. The sysop's keys are scripted; once they
 // run out the recorded console hangs up, which ends the editor without a
 // save and leaves the screen as it stood, for the checks.
-#include "data/config_editor.h"
+#include "screens/config_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 
 #include "data/config_file.h"
 #include "data/game_state.h"
-#include "data/local_editing.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
+#include "screens/local_editing.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
 

@@ -179,7 +179,7 @@ class AnotherNodeLeavesFirst : public MemFileSystem {
 TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
   AnotherNodeLeavesFirst files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files});
+  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random});
   env.line.arrive("q", 5);
   run();
   const std::string& accounts = files.files["ZLMRUSER.DAT"];

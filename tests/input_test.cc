@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "data/game_state.h"
-#include "platform/program_end.h"
 #include "platform/signals.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
@@ -24,6 +23,18 @@ class InputTest : public ::testing::Test {
   }
   FakeEnv env;
 };
+
+// The reason of the CallerGone that `wait` throws.
+template <typename Wait>
+CallerGoneReason gone_reason(Wait wait) {
+  try {
+    wait();
+  } catch (const CallerGone& gone) {
+    return gone.reason;
+  }
+  ADD_FAILURE() << "the wait returned";
+  return {};
+}
 
 // One keystroke per arrival: read_line purges the line before each one.
 void keystrokes(FakeEnv& env, const std::string& keys, double start = 0.1) {
@@ -62,7 +73,7 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
   game.run.time_budget = 20;
   env.line.arrive("d", 10.5);
   bool timed_out = false;
-  EXPECT_THROW(get_key(&timed_out), ProgramEnd);
+  EXPECT_EQ(gone_reason([&] { get_key(&timed_out); }), CallerGoneReason::time_expired);
   EXPECT_TRUE(timed_out);
   EXPECT_TRUE(game.run.quit_requested);
   EXPECT_NE(env.line.sent.find("\r\n  Your time has expired.\r\n"), std::string::npos);
@@ -71,13 +82,13 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
 
 TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
   game.run.time_budget = 0;
-  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_THROW(get_key(), CallerGone);
   EXPECT_NE(env.console.written.find("  Your time has expired."), std::string::npos);
 }
 
 TEST_F(InputTest, InactivityEndsTheRunAfter120Seconds) {
   const double start = env.clock.now;
-  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_EQ(gone_reason([] { get_key(); }), CallerGoneReason::no_activity);
   EXPECT_NEAR(env.clock.now - start, 120, 0.01);
   EXPECT_NE(env.line.sent.find("\x1b[2J\r\n  No activity time limit expired.\r\n"),
             std::string::npos);
@@ -101,7 +112,7 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
   send_text("drawing goes on");
   pause_for_key(2);  // a pause is not a wait for input: the run goes on
   EXPECT_EQ(env.console.written.find("Loss of Carrier"), std::string::npos);
-  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_EQ(gone_reason([] { get_key(); }), CallerGoneReason::carrier_lost);
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down.\r\n"),
             std::string::npos);
   EXPECT_EQ(env.line.sent.find("Loss of Carrier"), std::string::npos);
@@ -112,7 +123,7 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
 TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(get_key(), ProgramEnd);
+  EXPECT_THROW(get_key(), CallerGone);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -120,7 +131,7 @@ TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
 TEST_F(InputTest, CarrierLossEndsReadLineWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(read_line(4, 1), ProgramEnd);
+  EXPECT_THROW(read_line(4, 1), CallerGone);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -245,7 +256,7 @@ TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   const double start = env.clock.monotonic;
   for (int i = 1; i <= 4; ++i) env.line.arrive(std::to_string(i), 100.0 * i);
   env.line.arrive("\r", 450);
-  EXPECT_THROW(read_line(4, 1), ProgramEnd);
+  EXPECT_THROW(read_line(4, 1), CallerGone);
   EXPECT_TRUE(game.run.quit_requested);
   EXPECT_NE(env.line.sent.find("12\r\n  Your time has expired.\r\n"), std::string::npos);
   EXPECT_NEAR(env.clock.monotonic - start, 290, 0.01);

@@ -12,8 +12,8 @@
 #include "data/config_file.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
-#include "platform/program_end.h"
 #include "screens/main_screen.h"
+#include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/rendered_console.h"
 
@@ -157,7 +157,7 @@ TEST_F(LogViewerTest, AHangUpAtThePageKeyLeavesTheShownNoticesMarked) {
   post_interleaved(4);
   game.run.comm_port = 1;
   env.line.drop_carrier(5);
-  EXPECT_THROW(show_logs(), ProgramEnd);
+  EXPECT_THROW(show_logs(), CallerGone);
   EXPECT_EQ(seen_flags(), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 0}));
 }
 

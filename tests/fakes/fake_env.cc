@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/game_state.h"
 #include "platform/random.h"
@@ -361,8 +362,7 @@ FakeEnv::FakeEnv() {
   reset_game_state();
   reset_wait_state();
   set_stop_signal(false);
-  script_random_fractions({});
-  install_env(Env{&clock, &console, &line, &files});
+  install_env(Env{&clock, &console, &line, &files, &random});
   // The caller's time starts with the fake platform, as a door run starts
   // its count at entry; a test may start it again later.
   start_time_accounting();
@@ -370,4 +370,20 @@ FakeEnv::FakeEnv() {
 
 FakeEnv::~FakeEnv() {
   install_env(Env{});
+}
+
+double ScriptedGenerator::fraction() {
+  if (script.empty()) return real_.fraction();
+  const double fraction = script.front();
+  script.pop_front();
+  return fraction;
+}
+
+void script_random_fractions(std::vector<double> fractions) {
+  auto* scripted = dynamic_cast<ScriptedGenerator*>(env().random);
+  if (scripted == nullptr) {
+    std::fprintf(stderr, "script_random_fractions: no ScriptedGenerator is installed\n");
+    std::abort();
+  }
+  scripted->script.assign(fractions.begin(), fractions.end());
 }

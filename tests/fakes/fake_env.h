@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/random.h"
 
 // Input that becomes available at a reading of the fake monotonic clock.
 struct ScheduledInput {
@@ -224,6 +225,24 @@ class MemFileSystem : public FileSystem {
   int read_error_ = 0;
 };
 
+// The program's own generator, except that draws a test has scripted come
+// first, for a test that reaches a branch of chance on purpose.
+class ScriptedGenerator : public Generator {
+ public:
+  std::deque<double> script;
+
+  void seed(double seed) override { real_.seed(seed); }
+  double fraction() override;
+
+ private:
+  MersenneGenerator real_;
+};
+
+// The next draws of random_fraction (and so of roll) of the installed
+// ScriptedGenerator return these fractions in order, then its generator takes
+// over again. An empty list ends a script early.
+void script_random_fractions(std::vector<double> fractions);
+
 // One of each fake, installed as the platform; resets the game state and the
 // waits so every test starts as a fresh program does, and starts the
 // caller's time.
@@ -232,6 +251,7 @@ struct FakeEnv {
   ScriptedLine line{clock};
   RecordedConsole console{clock};
   MemFileSystem files;
+  ScriptedGenerator random;
 
   FakeEnv();
   ~FakeEnv();

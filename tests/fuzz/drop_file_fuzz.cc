@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/drop_file.h"
 #include "data/game_state.h"
-#include "startup/drop_file.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/fuzz/fuzz_target.h"
 

@@ -26,13 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t ACCOUNT_COUNT_AT = 42 + 2 * (CV_ACCOUNT_COUNT - 1);
-
-int16_t int16_at(const std::string& bytes, std::size_t at) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
-                                                                    << 8);
-}
-
 // SIGKILL for the program at `moment` unless cancelled first.
 class Killer {
  public:
@@ -119,7 +112,7 @@ std::string torn_door_files(const ScratchDir& dir) {
   const std::string accounts = dir.read_file(ACCOUNT_FILE_NAME).value_or("");
   if (config.size() != CONFIG_FILE_SIZE) {
     torn += "ZELMOR.CFG holds " + std::to_string(config.size()) + " bytes. ";
-  } else if (int16_at(config, ACCOUNT_COUNT_AT) * ACCOUNT_RECORD_SIZE >
+  } else if (*config_value_in_file(config, CV_ACCOUNT_COUNT) * ACCOUNT_RECORD_SIZE >
              static_cast<int64_t>(accounts.size())) {
     torn += "ZELMOR.CFG counts accounts the account file does not hold. ";
   }

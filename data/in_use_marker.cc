@@ -2,12 +2,12 @@
 // means another node is inside; any other failure to create it (a read-only
 // directory, a full disk) is the sysop's to hear about, in the system's
 // words.
-#include "startup/in_use_marker.h"
+#include "data/in_use_marker.h"
 
 #include <string>
 
 #include "platform/env.h"
-#include "terminal/output.h"
+#include "platform/print_local.h"
 
 InUse take_in_use_marker() {
   const FileSystem::MarkerResult result = env().files->take_marker(IN_USE_MARKER);

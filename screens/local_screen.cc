@@ -1,5 +1,5 @@
 // The local text screen is 80 columns wide.
-#include "startup/local_screen.h"
+#include "screens/local_screen.h"
 
 #include "platform/env.h"
 

@@ -1,7 +1,7 @@
 // Reading and rewriting the drop file. The BBS may write its lines with CR LF
 // or LF alone; we always write CR LF back, exactly 34 lines, into the very
 // file the BBS reads (a symlink's target), whole or not at all.
-#include "startup/drop_file.h"
+#include "data/drop_file.h"
 
 #include <cctype>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "terminal/output.h"
+#include "platform/print_local.h"
 
 std::string drop_file_name() {
   if (const char* name = std::getenv("ZELMOR_DROPFILE"); name && *name) return name;
@@ -79,6 +79,6 @@ bool drop_file_io(int direction) {
   }
   if (files.file_size(name) < 0) return false;  // vanished: the BBS has moved on
   std::string content;
-  for (const std::string& line : game.drop_file_lines) content += line + std::string(CRLF);
+  for (const std::string& line : game.drop_file_lines) content += line + "\r\n";
   return files.replace_file(name, content);
 }

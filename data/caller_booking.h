@@ -19,3 +19,10 @@ struct CallerBooking {
 // booked (the account without those deposits and withdrawals; line 16
 // without their seconds), so what one side lacks the other lacks too.
 CallerBooking book_caller();
+
+// Writes the caller's own record and the drop file's time change as they
+// stand, before another caller's account is credited (a transfer) and after
+// a robbery has written its victim, so a crash loses at most the operation
+// in flight and never creates minutes. Returns true when the caller's
+// record reached the account file: only then may another caller be credited.
+bool checkpoint_caller();

@@ -1,14 +1,14 @@
 // The editor's local routines. The key wait blocks in the clock's wait
 // until the console has input, so an editor left open costs no processor
 // time.
-#include "data/local_editing.h"
+#include "screens/local_editing.h"
 
 #include <cstddef>
 
 #include "platform/env.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
-#include "startup/local_screen.h"
+#include "screens/local_screen.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The payer-first booking of the caller's account and time; see
 // caller_booking.h. The run's ledger of deposits and withdrawals lives in
 // DoorRunValues; what line 16 already holds is its "booked" part.
-#include "startup/caller_booking.h"
+#include "data/caller_booking.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "data/account_file.h"
+#include "data/drop_file.h"
 #include "data/game_state.h"
-#include "startup/drop_file.h"
 
 namespace {
 
@@ -68,4 +68,8 @@ CallerBooking book_caller() {
     run.minutes_withdrawn_booked = run.minutes_withdrawn;
   }
   return booking;
+}
+
+bool checkpoint_caller() {
+  return book_caller().account_written;
 }

@@ -4,7 +4,7 @@
 // sysop's keys with wait_local_key. Edits live in memory until S; the save
 // is the editor's own, so it stores the settings and keeps what a door run
 // or maintenance changed in the file meanwhile.
-#include "data/config_editor.h"
+#include "screens/config_editor.h"
 
 #include <cctype>
 #include <charconv>
@@ -15,9 +15,10 @@
 #include "data/config_file.h"
 #include "data/config_items.h"
 #include "data/game_state.h"
-#include "data/local_editing.h"
 #include "platform/env.h"
-#include "startup/local_screen.h"
+#include "platform/print_local.h"
+#include "screens/local_editing.h"
+#include "screens/local_screen.h"
 #include "terminal/output.h"
 
 namespace {
