@@ -204,10 +204,12 @@ TEST_F(PosixFilesTest, AMarkerThatCannotBeCreatedSaysWhy) {
 
 TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
   const std::string name = path("ZELMOR.LCK");
-  ASSERT_TRUE(files_.lock(name));
+  ASSERT_EQ(files_.try_lock(name).state, FileSystem::LockState::locked);
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_FALSE(lock_is_free(name));
-  ASSERT_TRUE(files_.lock(name));
+  PosixFileSystem other_node;
+  EXPECT_EQ(other_node.try_lock(name).state, FileSystem::LockState::busy);
+  ASSERT_EQ(files_.try_lock(name).state, FileSystem::LockState::locked);
   files_.unlock(name);
   EXPECT_FALSE(lock_is_free(name));
   files_.unlock(name);

@@ -83,7 +83,8 @@ TEST(MaintenanceBetweenProcesses, ADoorRunWhileMaintIsAtWorkIsRefused) {
   ScratchDir dir;
   prepare(dir, "");
   PosixFileSystem sysop;
-  ASSERT_TRUE(sysop.lock(dir.path_of(CONFIG_LOCK_FILE_NAME)));
+  ASSERT_EQ(sysop.try_lock(dir.path_of(CONFIG_LOCK_FILE_NAME)).state,
+            FileSystem::LockState::locked);
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_until([&] { return dir.exists("ZELMORIN.USE"); }, SLOW));
   const std::string drop_file = dir.read_file(harness::DROP_FILE).value();
