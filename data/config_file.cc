@@ -8,6 +8,7 @@
 // command owns into the file as it stands, under one lock.
 #include "data/config_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "data/game_state.h"
 #include "platform/env.h"
 #include "platform/print_local.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -131,6 +133,9 @@ constexpr std::size_t values_size(int first, int last) {
   return 2 * static_cast<std::size_t>(last - first + 1);
 }
 
+// How often a writer looks again at a lock another holds.
+constexpr double LOCK_RETRY_SECONDS = 0.05;
+
 constexpr ByteRange DROP_FILE_PATH_BYTES{0, NAME_WIDTH};
 constexpr ByteRange TIER_BYTES{value_offset(1), values_size(1, 20)};
 constexpr ByteRange ACCOUNT_COUNT_BYTES{value_offset(CV_ACCOUNT_COUNT), 2};
@@ -161,14 +166,36 @@ std::vector<ByteRange> owned_bytes(ConfigWriter writer) {
 
 ConfigFileLock::ConfigFileLock() {
   FileSystem& files = *env().files;
-  if (files.lock(CONFIG_LOCK_FILE_NAME))
-    locked_ = CONFIG_LOCK_FILE_NAME;
-  else if (files.exists(CONFIG_FILE_NAME) && files.lock(CONFIG_FILE_NAME))
-    locked_ = CONFIG_FILE_NAME;
+  Clock& clock = *env().clock;
+  const std::string name = CONFIG_LOCK_FILE_NAME;
+  const double deadline = clock.monotonic_seconds() + CONFIG_LOCK_WAIT_SECONDS;
+  for (;;) {
+    const FileSystem::LockResult result = files.try_lock(name);
+    if (result.state == FileSystem::LockState::locked) {
+      held_ = true;
+      return;
+    }
+    if (result.state == FileSystem::LockState::failed) {
+      print_local(name + " could not be opened: " + result.reason + ".");
+      return;
+    }
+    // The sleep ends at once when a signal comes, so the flag is seen here.
+    if (stop_signal_received()) {
+      print_local("A stop signal ended the wait for " + name + ".");
+      return;
+    }
+    const double now = clock.monotonic_seconds();
+    if (now >= deadline) {
+      print_local(name + " is held by another program; gave up waiting after " +
+                  std::to_string(static_cast<int>(CONFIG_LOCK_WAIT_SECONDS)) + " seconds.");
+      return;
+    }
+    clock.sleep_until(std::min(deadline, now + LOCK_RETRY_SECONDS));
+  }
 }
 
 ConfigFileLock::~ConfigFileLock() {
-  if (locked_ != nullptr) env().files->unlock(locked_);
+  if (held_) env().files->unlock(CONFIG_LOCK_FILE_NAME);
 }
 
 std::string merged_config(const std::optional<std::string>& on_disk, ConfigWriter writer) {
@@ -183,9 +210,11 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
 bool save_config(ConfigWriter writer) {
   FileSystem& files = *env().files;
   const ConfigFileLock lock;
-  const std::optional<std::string> on_disk =
-      files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
-  if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
+  if (lock.held()) {
+    const std::optional<std::string> on_disk =
+        files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+    if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
+  }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
 }

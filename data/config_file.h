@@ -43,10 +43,17 @@ bool load_config();
 // the settings of its menus).
 enum class ConfigWriter { door_run, maintenance, editor };
 
-// Holds the lock on ZELMOR.CFG's writers for its lifetime (waiting for it).
-// Where the lock file cannot be made (a directory the door may not write),
-// ZELMOR.CFG itself is locked: it is then rewritten in place, so its inode
-// stays. Without either the writer goes on unlocked, as before locks.
+// How long a writer waits for another to let go of ZELMOR.LCK. A save holds
+// it for a moment only; a holder that keeps it longer is stopped or stalled,
+// and waiting on would leave the caller in front of a blank screen.
+constexpr double CONFIG_LOCK_WAIT_SECONDS = 5;
+
+// Holds the lock on ZELMOR.CFG's writers for its lifetime. It waits up to
+// CONFIG_LOCK_WAIT_SECONDS for another holder, and not at all once a
+// hang-up or stop signal has come. When the lock cannot be had (held past
+// the wait, a signal, a ZELMOR.LCK that cannot be opened) the local screen
+// says why and held() is false: the writer then changes nothing. ZELMOR.CFG
+// itself is never locked instead, since every save replaces it by a rename.
 class ConfigFileLock {
  public:
   ConfigFileLock();
@@ -54,8 +61,10 @@ class ConfigFileLock {
   ConfigFileLock(const ConfigFileLock&) = delete;
   ConfigFileLock& operator=(const ConfigFileLock&) = delete;
 
+  bool held() const { return held_; }
+
  private:
-  const char* locked_ = nullptr;
+  bool held_ = false;
 };
 
 // The image `writer` stores: the file as it stands on disk with the parts
@@ -67,7 +76,8 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
 // rest as the file holds it and replaces the file in one step (replace_file),
 // so a crash or a full disk leaves the old file or the new one, and a sysop's
 // edit and a caller's game made at the same time both survive. On failure
-// the old file stays and the local screen says so. Returns success.
+// the old file stays and the local screen says so, as it does when the lock
+// cannot be had. Returns success.
 bool save_config(ConfigWriter writer = ConfigWriter::door_run);
 
 // The default settings, in memory only; counters, jail, Great Orb and the

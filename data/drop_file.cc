@@ -80,5 +80,5 @@ bool drop_file_io(int direction) {
   if (files.file_size(name) < 0) return false;  // vanished: the BBS has moved on
   std::string content;
   for (const std::string& line : game.drop_file_lines) content += line + "\r\n";
-  return files.replace_file(name, content);
+  return files.replace_bbs_file(name, content);
 }

@@ -6,6 +6,7 @@
 #include "data/config_file.h"
 #include "data/event_log.h"
 #include "platform/env.h"
+#include "terminal/output.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ bool anything_left(FileSystem& files) {
 bool commit_maintained_files(const MaintainedFiles& next) {
   FileSystem& files = *env().files;
   const ConfigFileLock lock;
+  if (!lock.held()) return false;
   discard_staged(files);
   const std::optional<std::string> config =
       files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
@@ -62,13 +64,18 @@ bool commit_maintained_files(const MaintainedFiles& next) {
   return true;
 }
 
-void settle_maintenance_files() {
+bool settle_maintenance_files() {
   FileSystem& files = *env().files;
   // Most starts find nothing and need not wait for the lock or make it.
-  if (!anything_left(files)) return;
+  if (!anything_left(files)) return true;
   const ConfigFileLock lock;
+  if (!lock.held()) {
+    print_local("What a maintenance left unfinished was not settled; nothing was changed.");
+    return false;
+  }
   if (files.exists(COMMIT_MARKER_NAME))
     finish_commit(files);
   else
     discard_staged(files);
+  return true;
 }

@@ -8,7 +8,8 @@
 //   ZLMRUSER.NEW, ZELMLOG.NEW, ZELMCFG.NEW   the new files, before the commit
 //   ZELMOR.CMT                               present: the new files count
 //
-// Every start (RUN, MAINT, CONFIG) settles what a dead process left: with
+// Every start (RUN and MAINT once they hold the in-use marker, CONFIG at
+// once) settles what a dead process left: with
 // the commit marker it finishes the renames, without it it throws the new
 // files away. A kill at any moment thus leaves either the old day (the next
 // start runs maintenance once) or the finished one. All of it happens under
@@ -36,5 +37,7 @@ struct MaintainedFiles {
 // be written.
 bool commit_maintained_files(const MaintainedFiles& files);
 
-// Finishes a committed set, or throws away an uncommitted one.
-void settle_maintenance_files();
+// Finishes a committed set, or throws away an uncommitted one. False, with
+// nothing changed and the local screen saying so, when the settings lock
+// cannot be had: the run must then end before it reads the day's files.
+bool settle_maintenance_files();

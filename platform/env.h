@@ -92,6 +92,13 @@ class SerialPort {
 
 // Files in the current directory (and the drop file, wherever the sysop put
 // it). Every call opens, works and closes; nothing stays open.
+//
+// The door's own files are never written through a symlink unless the link
+// and the file it names have the same owner (the kernel's protected_symlinks
+// rule), and never through a link to a file that does not exist: a link
+// planted by another user must not make the door write, or create, a file
+// of his choosing. Such a write fails, and the sysop's screen says why. Only
+// replace_bbs_file follows any link.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -114,8 +121,9 @@ class FileSystem {
   // Creates or truncates the file and writes the bytes, flushed to disk.
   virtual bool write_file(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
-  // leaves the old content or the new, never half of either. A symlink is
-  // followed to the file it names. The new content goes into a temporary
+  // leaves the old content or the new, never half of either. A symlink that
+  // may be written through is followed to the file it names. The new
+  // content goes into a temporary
   // file created new, under a name no other process uses, in the target's
   // own directory, with the old file's permission bits (and its owner and
   // group where the process may set them), and is renamed over the target.
@@ -123,6 +131,9 @@ class FileSystem {
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
   virtual bool replace_file(const std::string& name, std::string_view data) = 0;
+  // replace_file for the BBS's own file (the drop file): a symlink is
+  // followed to the file it names whoever owns either, as the BBS set it up.
+  virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
   // Creates a new empty file; false when it already exists (one atomic step).
   virtual bool create_new(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
@@ -154,10 +165,22 @@ class FileSystem {
   // node made a new one) is left alone.
   virtual bool release_marker(const std::string& name) = 0;
 
-  // Waits for an exclusive lock on `name`, creating it empty when missing,
-  // and holds it until unlock. False when the file cannot be opened or
-  // locked; the caller then goes on without the lock.
-  virtual bool lock(const std::string& name) = 0;
+  // A lock file: an ordinary empty file that the writers of a shared file
+  // lock while they read, merge and replace it.
+  enum class LockState {
+    locked,  // ours now, until unlock
+    busy,    // another process holds it
+    failed,  // it could not be opened or locked; `reason` says why
+  };
+  struct LockResult {
+    LockState state = LockState::failed;
+    std::string reason;  // the system's own words, for `failed`
+  };
+  // Takes an exclusive lock on `name` without waiting, creating the file
+  // empty when missing, and holds it until unlock. A lock this process
+  // already holds is taken again, and let go at the last unlock. The
+  // caller decides how long to keep trying.
+  virtual LockResult try_lock(const std::string& name) = 0;
   virtual void unlock(const std::string& name) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/signals.h"
@@ -48,6 +49,8 @@ LinuxPlatform::LinuxPlatform(bool door_run) {
       tty_->hold();
   }
   port_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
+  files_.report_refused_links_to(
+      [this](const std::string& text) { env_of().console->write(text + "\r\n"); });
 }
 
 LinuxPlatform::~LinuxPlatform() {

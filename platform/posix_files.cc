@@ -25,6 +25,7 @@ class OpenFile {
   OpenFile(const std::string& name, int flags)
       : fd_(retry_on_eintr(
             [&] { return ::open(name.c_str(), flags | O_CLOEXEC, NEW_FILE_MODE); })) {}
+  explicit OpenFile(int fd) : fd_(fd) {}
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -144,8 +145,10 @@ bool copy_ownership(int fd, const struct stat* old) {
 
 // Writes `data` over the start of an existing file, cuts it to that length
 // and flushes it: the fallback for a file whose directory we may not write.
+// `target` has its links resolved already; one planted since is not
+// followed.
 bool rewrite_in_place(const std::string& target, std::string_view data) {
-  OpenFile file(target, O_WRONLY);
+  OpenFile file(target, O_WRONLY | O_NOFOLLOW);
   if (!file.ok()) return false;
   const bool written = write_fully(file.fd(), data, 0) &&
                        retry_on_eintr([&] {
@@ -155,21 +158,21 @@ bool rewrite_in_place(const std::string& target, std::string_view data) {
   return file.close() && written;
 }
 
-// An exclusive lock on the whole file for this open file description; with
-// `wait` it blocks until the lock is free.
-bool lock_whole_file(int fd, bool wait) {
+// An exclusive lock on the whole file for this open file description, if
+// it is free now; nothing here ever waits for one.
+bool lock_whole_file(int fd) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  return retry_on_eintr([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole); }) ==
-         0;
+  return retry_on_eintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0;
 }
 
-// True while `name` still names the file open on `fd`.
+// True while `name` still names the file open on `fd` (through a link that
+// was allowed when the file was opened).
 bool names_open_file(int fd, const std::string& name) {
   struct stat open_info {};
   struct stat named_info {};
-  return ::fstat(fd, &open_info) == 0 && ::lstat(name.c_str(), &named_info) == 0 &&
+  return ::fstat(fd, &open_info) == 0 && ::stat(name.c_str(), &named_info) == 0 &&
          open_info.st_dev == named_info.st_dev && open_info.st_ino == named_info.st_ino;
 }
 
@@ -178,7 +181,75 @@ void sync_directory_of(const std::string& name) {
   if (directory.ok()) sync(directory.fd());
 }
 
+constexpr const char* LINK_TO_NOTHING = "it is a symbolic link to a file that does not exist";
+constexpr const char* LINK_TO_OTHER_OWNER = "it is a symbolic link to a file of another owner";
+
+// Why nothing may be written through the symlink `name`, whose own details
+// are `link`; empty when the file it names is there and has the link's
+// owner, as the kernel's protected_symlinks asks of a link in a shared
+// directory. A link to nothing is refused outright: writing through it
+// would create a file wherever it points.
+std::string link_refusal(const std::string& name, const struct stat& link) {
+  struct stat named {};
+  if (::stat(name.c_str(), &named) != 0)
+    return errno == ENOENT ? LINK_TO_NOTHING : std::strerror(errno);
+  return named.st_uid == link.st_uid ? "" : LINK_TO_OTHER_OWNER;
+}
+
+bool is_symlink(const std::string& name, struct stat& link) {
+  return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
 }  // namespace
+
+int PosixFileSystem::open_own_file(const std::string& name, int flags, std::string& refusal) {
+  refusal.clear();
+  const int fd = retry_on_eintr(
+      [&] { return ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE); });
+  struct stat link {};
+  if (fd >= 0 || errno != ELOOP || !is_symlink(name, link)) return fd;
+  refusal = link_refusal(name, link);
+  if (!refusal.empty()) {
+    errno = EACCES;
+    return -1;
+  }
+  // Neither created nor truncated through the link: the file it names is
+  // looked at again once open, in case the link was changed in between.
+  const int target = retry_on_eintr(
+      [&] { return ::open(name.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC); });
+  if (target < 0) return -1;
+  struct stat opened {};
+  if (::fstat(target, &opened) != 0 || opened.st_uid != link.st_uid) {
+    ::close(target);
+    refusal = LINK_TO_OTHER_OWNER;
+    errno = EACCES;
+    return -1;
+  }
+  if ((flags & O_TRUNC) != 0 && retry_on_eintr([&] { return ::ftruncate(target, 0); }) != 0) {
+    ::close(target);
+    return -1;
+  }
+  return target;
+}
+
+int PosixFileSystem::open_own_file(const std::string& name, int flags) {
+  std::string refusal;
+  const int fd = open_own_file(name, flags, refusal);
+  if (!refusal.empty()) report_refusal(name, refusal);
+  return fd;
+}
+
+void PosixFileSystem::report_refusal(const std::string& name, const std::string& refusal) {
+  if (!report_ || !reported_.insert(name).second) return;
+  report_(name + " was not written: " + refusal + ".");
+}
+
+void PosixFileSystem::report_link_in_the_way(const std::string& name) {
+  struct stat link {};
+  if (!is_symlink(name, link)) return;
+  const std::string refusal = link_refusal(name, link);
+  report_refusal(name, refusal.empty() ? "a symbolic link is in its place" : refusal);
+}
 
 bool PosixFileSystem::exists(const std::string& name) {
   OpenFile file(name, O_RDONLY);
@@ -236,22 +307,37 @@ std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int
 
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
-  OpenFile file(name, O_RDWR);
+  OpenFile file(open_own_file(name, O_RDWR));
   return file.ok() && write_record_synced_and_close(file, data, offset);
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
-  OpenFile file(name, O_RDWR | O_CREAT | O_APPEND);
+  OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND));
   return file.ok() && write_record_synced_and_close(file, data, -1);
 }
 
 bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
-  OpenFile file(name, O_WRONLY | O_CREAT | O_TRUNC);
+  OpenFile file(open_own_file(name, O_WRONLY | O_CREAT | O_TRUNC));
   return file.ok() && write_synced_and_close(file, data, 0);
 }
 
 bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
-  const std::string target = resolved_target(name);
+  struct stat link {};
+  if (is_symlink(name, link)) {
+    const std::string refusal = link_refusal(name, link);
+    if (!refusal.empty()) {
+      report_refusal(name, refusal);
+      return false;
+    }
+  }
+  return replace(resolved_target(name), data);
+}
+
+bool PosixFileSystem::replace_bbs_file(const std::string& name, std::string_view data) {
+  return replace(resolved_target(name), data);
+}
+
+bool PosixFileSystem::replace(const std::string& target, std::string_view data) {
   struct stat old_info {};
   const bool had_old = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
 
@@ -277,6 +363,7 @@ bool PosixFileSystem::replace_file(const std::string& name, std::string_view dat
 
 bool PosixFileSystem::create_new(const std::string& name) {
   OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
+  if (!file.ok() && errno == EEXIST) report_link_in_the_way(name);
   return file.ok() && file.close();
 }
 
@@ -298,7 +385,10 @@ bool PosixFileSystem::write_new_file(const std::string& name, std::string_view d
   struct stat like_info {};
   const bool had_like = ::stat(like.c_str(), &like_info) == 0 && S_ISREG(like_info.st_mode);
   OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
-  if (!file.ok()) return false;
+  if (!file.ok()) {
+    if (errno == EEXIST) report_link_in_the_way(name);
+    return false;
+  }
   if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr) ||
       !write_synced_and_close(file, data, 0)) {
     ::unlink(name.c_str());
@@ -317,7 +407,7 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
     if (created >= 0) {
       // Another node may have locked our fresh marker as a dead one in the
       // instant between the create and the lock; then it is inside, not we.
-      if (!lock_whole_file(created, false) && (errno == EAGAIN || errno == EACCES)) {
+      if (!lock_whole_file(created) && (errno == EAGAIN || errno == EACCES)) {
         ::close(created);
         return {MarkerState::in_use, ""};
       }
@@ -326,13 +416,14 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
       return {MarkerState::created, ""};
     }
     if (errno != EEXIST) return {MarkerState::failed, std::strerror(errno)};
-    const int existing =
-        retry_on_eintr([&] { return ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); });
+    std::string refusal;
+    const int existing = open_own_file(name, O_RDWR, refusal);
     if (existing < 0) {
+      if (!refusal.empty()) return {MarkerState::failed, refusal};
       if (errno == ENOENT) continue;  // its owner just left
       return {MarkerState::in_use, ""};
     }
-    if (!lock_whole_file(existing, false)) {
+    if (!lock_whole_file(existing)) {
       ::close(existing);
       return {MarkerState::in_use, ""};
     }
@@ -359,22 +450,27 @@ bool PosixFileSystem::release_marker(const std::string& name) {
   return removed;
 }
 
-bool PosixFileSystem::lock(const std::string& name) {
+FileSystem::LockResult PosixFileSystem::try_lock(const std::string& name) {
   HeldLock& held = locks_[name];
   if (held.depth > 0) {
     ++held.depth;
-    return true;
+    return {LockState::locked, ""};
   }
-  const int fd = retry_on_eintr([&] {
-    return ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
-  });
-  if (fd < 0 || !lock_whole_file(fd, true)) {
-    if (fd >= 0) ::close(fd);
+  std::string refusal;
+  const int fd = open_own_file(name, O_RDWR | O_CREAT, refusal);
+  if (fd < 0) {
     locks_.erase(name);
-    return false;
+    return {LockState::failed, refusal.empty() ? std::strerror(errno) : refusal};
+  }
+  if (!lock_whole_file(fd)) {
+    const int error = errno;
+    ::close(fd);
+    locks_.erase(name);
+    if (error == EAGAIN || error == EACCES) return {LockState::busy, ""};
+    return {LockState::failed, std::strerror(error)};
   }
   held = {fd, 1};
-  return true;
+  return {LockState::locked, ""};
 }
 
 void PosixFileSystem::unlock(const std::string& name) {

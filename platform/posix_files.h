@@ -6,7 +6,9 @@
 // calls.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/env.h"
@@ -27,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   bool append(const std::string& name, std::string_view data) override;
   bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
+  bool replace_bbs_file(const std::string& name, std::string_view data) override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
@@ -38,10 +41,31 @@ class PosixFileSystem : public FileSystem {
   // another descriptor of the same file does not lose it.
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
-  bool lock(const std::string& name) override;
+  LockResult try_lock(const std::string& name) override;
   void unlock(const std::string& name) override;
 
+  // Where a write refused at a symlink is told, once for each name: the
+  // sysop's screen. Until it is set, refusals are only failures.
+  void report_refused_links_to(std::function<void(const std::string&)> report) {
+    report_ = std::move(report);
+  }
+
  private:
+  // Opens one of the door's own files: a symlink only when it may be
+  // written through (see FileSystem). When it may not, -1 with `refusal`
+  // saying why; otherwise `refusal` is left empty.
+  int open_own_file(const std::string& name, int flags, std::string& refusal);
+  // open_own_file, with a refusal told to the sysop.
+  int open_own_file(const std::string& name, int flags);
+  // Tells the sysop why `name` was not written, the first time only.
+  void report_refusal(const std::string& name, const std::string& refusal);
+  // After a create that found `name` already there: a symlink in the way is
+  // told (the create fails either way).
+  void report_link_in_the_way(const std::string& name);
+  bool replace(const std::string& target, std::string_view data);
+
+  std::function<void(const std::string&)> report_;
+  std::set<std::string> reported_;
   // Descriptors held for the life of a marker or a lock, by name.
   std::map<std::string, int> markers_;
   struct HeldLock {

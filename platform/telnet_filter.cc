@@ -91,6 +91,7 @@ void TelnetFilter::feed(std::string_view bytes, std::string& data, std::string& 
           state_ = State::option;
         } else if (byte == TELNET_SB) {
           state_ = State::subnegotiation;
+          subnegotiation_length_ = 0;
         } else {
           state_ = State::data;  // NOP, GA, AYT and the other one-byte commands
         }
@@ -100,11 +101,17 @@ void TelnetFilter::feed(std::string_view bytes, std::string& data, std::string& 
         state_ = State::data;
         break;
       case State::subnegotiation:
-        if (byte == TELNET_IAC) state_ = State::subnegotiation_iac;
+        if (byte == TELNET_IAC) {
+          state_ = State::subnegotiation_iac;
+        } else if (++subnegotiation_length_ >= TELNET_SUBNEGOTIATION_LIMIT) {
+          state_ = State::data;  // given up: what follows is the caller's again
+        }
         break;
       case State::subnegotiation_iac:
         if (byte == TELNET_IAC) {
-          state_ = State::subnegotiation;  // a 255 inside the parameters
+          // A 255 inside the parameters.
+          state_ = ++subnegotiation_length_ >= TELNET_SUBNEGOTIATION_LIMIT ? State::data
+                                                                           : State::subnegotiation;
         } else if (byte == TELNET_SE) {
           state_ = State::data;
         } else {

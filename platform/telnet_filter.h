@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ constexpr unsigned char TELNET_SB = 250;
 constexpr unsigned char TELNET_SE = 240;
 constexpr unsigned char TELNET_OPTION_ECHO = 1;
 constexpr unsigned char TELNET_OPTION_SGA = 3;
+// The longest subnegotiation the filter waits out: far beyond any the door
+// could be sent for the options it agrees to. A client that never ends one
+// (no IAC SE) would otherwise swallow every key that follows.
+constexpr size_t TELNET_SUBNEGOTIATION_LIMIT = 512;
 
 class TelnetFilter {
  public:
@@ -44,6 +49,7 @@ class TelnetFilter {
 
   State state_ = State::data;
   unsigned char verb_ = 0;
+  size_t subnegotiation_length_ = 0;  // parameter bytes so far
   bool after_cr_ = false;
   std::array<OptionState, 256> ours_{};
   std::array<OptionState, 256> theirs_{};

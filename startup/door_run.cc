@@ -18,6 +18,7 @@
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
 #include "maintenance/daily_maintenance.h"
+#include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
 #include "platform/print_local.h"
 #include "platform/program_end.h"
@@ -82,6 +83,12 @@ void enter_door() {
     send_text(std::string(CSI) + "33;1mSorry, program is currently in use on another node." +
               std::string(CRLF));
   if (marker != InUse::ours) exit_to_bbs();
+  // Only now: a maintenance that is still at work holds the marker, and the
+  // caller is turned away above instead of waiting for its lock.
+  if (!settle_maintenance_files()) {
+    release_in_use_marker();
+    exit_to_bbs();
+  }
   // The settings were read before the marker was ours; a node that left in
   // between has saved newer counters (a new account among them), which this
   // run must go on from. The drop file path stays the one already used.

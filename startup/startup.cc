@@ -52,8 +52,7 @@ void run_maint_command() {
   if (marker == InUse::other_node)
     print_local("A caller is inside the door on another node; maintenance was not run.");
   if (marker != InUse::ours) return;
-  settle_maintenance_files();
-  if (load_config()) {
+  if (settle_maintenance_files() && load_config()) {
     run_daily_maintenance();
     save_config(ConfigWriter::maintenance);
   }
@@ -85,10 +84,8 @@ int run_program(std::string_view command_tail) {
     env().console->clear();
     const std::string word = command_word(command_tail);
     if (word == "CONFIG") {
-      settle_maintenance_files();
-      run_config_command();
+      if (settle_maintenance_files()) run_config_command();
     } else if (word == "RUN") {
-      settle_maintenance_files();
       run_door();
     } else if (word == "MAINT") {
       run_maint_command();

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "data/game_state.h"
 #include "platform/env.h"
+#include "platform/key_decoder.h"
 #include "platform/print_local.h"
 #include "platform/signals.h"
 #include "terminal/chat.h"
@@ -201,10 +203,55 @@ std::string get_key(bool* timed_out) {
   return key_text;
 }
 
+namespace {
+
+// Takes the next key from what the line holds, `held` first: one character,
+// or an escape sequence whole as the key decoder delimits it, so that no
+// byte of a cursor key reaches the line as text. The decoder may need the
+// byte after a sequence to see where it ends; that byte stays in `held` for
+// the next key. A sequence that the chunk cuts off is taken as it is.
+std::string take_line_key(std::string& held) {
+  if (held.empty()) held += env().port->port_read_char();
+  size_t length = 1;
+  if (held[0] == '\x1b') {
+    while (decode_key(held).status == KeyStatus::partial) {
+      if (!port_chars_waiting()) return std::exchange(held, {});
+      held += env().port->port_read_char();
+    }
+    length = decode_key(held).length;
+  }
+  std::string key = held.substr(0, length);
+  held.erase(0, length);
+  return key;
+}
+
+// One key of the line being edited, as if it had come alone; what it shows
+// goes to `echo`. True when it is the Enter that ends the line.
+bool edit_line(std::string& text, const std::string& key, int max_length, int min_length,
+               std::string& echo) {
+  // A cursor or function key: taken in, it would fill the field, and
+  // echoed, it would move the caller's cursor.
+  if (key.empty() || key[0] == '\x1b') return false;
+  if (is_backspace(key)) {
+    if (text.empty()) return false;
+    text.pop_back();
+    echo += "\b \b";  // erases the character on both screens
+    return false;
+  }
+  if (key == "\r") return static_cast<int>(text.size()) >= min_length;
+  if (static_cast<int>(text.size()) >= max_length) return false;
+  text += key;
+  echo += key;
+  return false;
+}
+
+}  // namespace
+
 std::string read_line(int max_length, int min_length) {
   if (line_active()) enable_carrier_event();
   std::string text;
-  for (;;) {
+  bool entered = false;
+  while (!entered) {
     if (line_active()) env().port->port_purge_input();
     switch_inactivity_timer(true);
     int code = 0;
@@ -223,34 +270,20 @@ std::string read_line(int max_length, int min_length) {
     }
     switch_inactivity_timer(false);
     if (expired) on_time_expired(nullptr);
-    std::string chunk =
-        (code >= 1 && code <= 255) ? std::string(1, static_cast<char>(code)) : read_waiting_chars();
-    // A cursor or function key: taken in, it would fill the field, and
-    // echoed, it would move the caller's cursor.
-    if (!chunk.empty() && chunk[0] == '\x1b') chunk.clear();
-    const bool backspace = is_backspace(chunk);
-    if (backspace) {
-      chunk = "\b";  // what moves the caller's cursor back
-      if (text.empty()) {
-        chunk.clear();
-      } else {
-        // The local screen erases the character; the caller's terminal only
-        // moves back, as it always did.
-        env().console->write("\b ");
-        text.pop_back();
-      }
+    // A paste, a telnet client in line mode or a network that joins
+    // segments brings several keys in one chunk; each is handled as if it
+    // had come alone. What follows the Enter stays on the line for the next
+    // key read.
+    std::string echo;
+    if (code >= 1 && code <= 255) {
+      entered =
+          edit_line(text, std::string(1, static_cast<char>(code)), max_length, min_length, echo);
+    } else if (code == 0) {
+      std::string held;
+      while (!entered && (!held.empty() || port_chars_waiting()))
+        entered = edit_line(text, take_line_key(held), max_length, min_length, echo);
     }
-    if (chunk == "\r") {
-      if (static_cast<int>(text.size()) >= min_length) break;
-      chunk.clear();
-    }
-    if (static_cast<int>(text.size()) >= max_length) chunk.clear();
-    send_text(chunk);
-    if (!backspace) {
-      text += chunk;
-      if (static_cast<int>(text.size()) > max_length)
-        text = text.substr(text.size() - static_cast<std::size_t>(max_length));
-    }
+    send_text(echo);
   }
   if (line_active()) hold_carrier_event();
   return text;

@@ -36,9 +36,11 @@ std::string get_key(bool* timed_out = nullptr);
 
 // An edited line of at most max_length characters; Enter is taken only once
 // min_length characters are there. The Enter key is not part of the result.
-// Ends the door run as get_key does when the caller's time runs out. A
-// cursor or function key from the caller (a chunk that starts with ESC) is
-// neither taken nor echoed.
+// Ends the door run as get_key does when the caller's time runs out. Keys
+// that arrive together are taken one by one, as if each had come alone;
+// what follows the Enter stays on the line for the next key read. A cursor
+// or function key (an escape sequence, whole) is neither taken nor echoed,
+// and Backspace erases the last character on both screens.
 std::string read_line(int max_length, int min_length);
 
 // True for the caller's or the sysop's Backspace key: BS (8), or DEL (127),

@@ -15,6 +15,7 @@
 #include "data/coding.h"
 #include "data/config_items.h"
 #include "data/game_state.h"
+#include "platform/signals.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {
@@ -181,6 +182,54 @@ TEST_F(ConfigFileTest, SaveThatFailsAnywhereLeavesOldOrNewFile) {
     EXPECT_EQ(env.console.written,
               "ZELMOR.CFG could not be saved; the file on disk is unchanged.\r\n");
   }
+}
+
+// A save that cannot have the lock changes nothing and says why: another
+// holder is waited for a bounded time, a stop signal ends the wait at once,
+// and a lock file that cannot be opened is never replaced by a lock on
+// ZELMOR.CFG (which every save replaces by a rename) or by no lock at all.
+TEST_F(ConfigFileTest, ASaveWithoutTheLockChangesNothing) {
+  struct Case {
+    const char* name;
+    bool held_elsewhere;
+    bool stop_signal;
+    std::optional<std::string> lock_failure;
+    double waited;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"held", true, false, std::nullopt, CONFIG_LOCK_WAIT_SECONDS,
+       "ZELMOR.LCK is held by another program; gave up waiting after 5 seconds.\r\n"},
+      {"signal", true, true, std::nullopt, 0, "A stop signal ended the wait for ZELMOR.LCK.\r\n"},
+      {"unopenable", false, false, "Permission denied", 0,
+       "ZELMOR.LCK could not be opened: Permission denied.\r\n"},
+  };
+  for (const Case& c : cases) {
+    set_default_config();
+    const std::string old_file = encode_config();
+    cfg() = old_file;
+    config_value(CV_CURRENT_JACKPOT) = 999;
+    env.console.written.clear();
+    env.clock.total_waited = 0;
+    if (c.held_elsewhere) env.files.live_locks.insert(CONFIG_LOCK_FILE_NAME);
+    env.files.lock_failure = c.lock_failure;
+    set_stop_signal(c.stop_signal);
+    const bool saved = save_config();
+    set_stop_signal(false);
+    env.files.live_locks.clear();
+    env.files.lock_failure.reset();
+    EXPECT_FALSE(saved) << c.name;
+    EXPECT_EQ(cfg(), old_file) << c.name;
+    EXPECT_DOUBLE_EQ(env.clock.total_waited, c.waited) << c.name;
+    EXPECT_EQ(env.console.written, std::string(c.said) +
+                                       "ZELMOR.CFG could not be saved; the file on disk is "
+                                       "unchanged.\r\n")
+        << c.name;
+    EXPECT_FALSE(env.files.holds_lock(CONFIG_LOCK_FILE_NAME)) << c.name;
+  }
+  // Let go, the next save goes through.
+  ASSERT_TRUE(save_config());
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 999);
 }
 
 TEST_F(ConfigFileTest, DefaultsTouchOnlyTheSettings) {

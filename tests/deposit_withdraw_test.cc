@@ -199,7 +199,7 @@ const TypedCase TYPED_CASES[] = {
     {"-0\r", "-0", -1},       {"31\r", "31", -1},  // above the maximum
     {"123\r", "12", 12},                           // the field is two characters wide
     {"\r4\r", "4", 4},                             // Enter on an empty field does nothing
-    {"9\b5\r", "9\b \b5", 5},                      // the local screen erases the 9
+    {"9\b5\r", "9\b \b5", 5},                      // Backspace erases the 9
 };
 
 void PrintTo(const Operation& operation, std::ostream* os) {

@@ -181,18 +181,18 @@ TEST_F(InputTest, ReadLineStopsAtTheMaximumLength) {
   EXPECT_EQ(env.line.sent, "1234");
 }
 
-TEST_F(InputTest, BackspaceErasesLocallyAndMovesTheCallersCursor) {
+TEST_F(InputTest, BackspaceErasesOnBothScreens) {
   keystrokes(env, "\b12\b3\r");
   EXPECT_EQ(read_line(4, 1), "13");
-  EXPECT_EQ(env.line.sent, "12\b3");
-  EXPECT_EQ(env.console.written, "12\b \b3");
+  EXPECT_EQ(env.line.sent, "12\b \b3");
+  EXPECT_EQ(env.console.written, env.line.sent);
 }
 
-TEST_F(InputTest, AChunkOfSeveralCharactersIsOnePiece) {
-  env.line.arrive("5\r", 0.1);
-  env.line.arrive("\r", 0.2);
-  EXPECT_EQ(read_line(4, 1), "5\r");
-  EXPECT_EQ(env.line.sent, "5\r");
+TEST_F(InputTest, LocalBackspaceErasesOnBothScreens) {
+  game.run.comm_port = 0;
+  env.console.type("12\b\b3\r", 1);
+  EXPECT_EQ(read_line(4, 1), "3");
+  EXPECT_EQ(env.console.written, "12\b \b\b \b3");
 }
 
 TEST_F(InputTest, ReadLineDropsWhatArrivedWhileTheLastCharacterWasHandled) {
@@ -284,7 +284,12 @@ struct EditCase {
   std::vector<std::string> chunks;  // one arrival each
   std::string text;
   std::string echoed;
+  std::string rest = "";  // what the next key read gets
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LineEditing : public InputTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -296,14 +301,40 @@ TEST_P(LineEditing, TakesAndEchoesOnlyWhatEditsTheLine) {
   }
   EXPECT_EQ(read_line(4, 1), GetParam().text);
   EXPECT_EQ(env.line.sent, GetParam().echoed);
+  if (GetParam().rest.empty()) {
+    EXPECT_FALSE(env.line.port_chars_waiting());
+  } else {
+    EXPECT_EQ(get_key(), GetParam().rest);
+  }
 }
 
+// Keys that arrive one by one, and the same keys arriving together (a
+// paste, a telnet client in line mode, a network that joins segments):
+// each key of a chunk is handled as if it had come alone.
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditing,
-    ::testing::Values(EditCase{"Delete", {"1", "2", "\x7f", "3", "\r"}, "13", "12\b3"},
+    ::testing::Values(EditCase{"Delete", {"1", "2", "\x7f", "3", "\r"}, "13", "12\b \b3"},
                       EditCase{"DeleteOnEmptyLine", {"\x7f", "5", "\r"}, "5", "5"},
                       EditCase{"UpArrow", {"1", "\x1b[A", "2", "\r"}, "12", "12"},
-                      EditCase{"FunctionKey", {"\x1bOP", "7", "\r"}, "7", "7"}),
+                      EditCase{"FunctionKey", {"\x1bOP", "7", "\r"}, "7", "7"},
+                      EditCase{"DigitAndEnter", {"5\r"}, "5", "5"},
+                      EditCase{"BackspacesInAChunk", {"12\b\b3\r"}, "3", "12\b \b\b \b3"},
+                      EditCase{"DeleteInAChunk",
+                               {"12\x7f"
+                                "3\r"},
+                               "13",
+                               "12\b \b3"},
+                      EditCase{"BackspaceBeyondTheStart", {"1\b\b2\r"}, "2", "1\b \b2"},
+                      EditCase{"EnterBeforeTheMinimum", {"\r1\r"}, "1", "1"},
+                      EditCase{"MaximumInAChunk", {"12345\r"}, "1234", "1234"},
+                      EditCase{"MenuKeyAfterEnter", {"5\rD"}, "5", "5", "D"},
+                      EditCase{"LineAfterEnter", {"5\r\x1b[A"}, "5", "5", "\x1b[A"},
+                      EditCase{"CursorKeyInAChunk", {"1\x1b[A2\r"}, "12", "12"},
+                      EditCase{"FunctionKeyInAChunk", {"\x1bOP7\x1b[15~\r"}, "7", "7"},
+                      EditCase{"EscapeBeforeEnter", {"4\x1b\r"}, "4", "4"},
+                      EditCase{"EscapeBeforeEscape", {"4\x1b\x1b[B5\r"}, "45", "45"},
+                      EditCase{"SequenceBrokenByEnter", {"1\x1b[1\r"}, "1", "1"},
+                      EditCase{"SequenceCutByTheChunk", {"1\x1b[", "2\r"}, "12", "12"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,10 +206,12 @@ TEST_F(PosixFilesTest, AMarkerThatCannotBeCreatedSaysWhy) {
 
 TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
   const std::string name = path("ZELMOR.LCK");
-  ASSERT_TRUE(files_.lock(name));
+  ASSERT_EQ(files_.try_lock(name).state, FileSystem::LockState::locked);
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_FALSE(lock_is_free(name));
-  ASSERT_TRUE(files_.lock(name));
+  PosixFileSystem other_node;
+  EXPECT_EQ(other_node.try_lock(name).state, FileSystem::LockState::busy);
+  ASSERT_EQ(files_.try_lock(name).state, FileSystem::LockState::locked);
   files_.unlock(name);
   EXPECT_FALSE(lock_is_free(name));
   files_.unlock(name);
@@ -232,6 +236,120 @@ TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
   ASSERT_EQ(::symlink(like.c_str(), planted.c_str()), 0);
   EXPECT_FALSE(files_.write_new_file(planted, "through the link", like));
   EXPECT_EQ(files_.read_file(like), "old");
+}
+
+// Links planted at the names of the door's own files. Owners can be made to
+// differ only as root (the target is given to another uid); elsewhere the
+// cases that need it are skipped.
+class PlantedLink : public PosixFilesTest {
+ protected:
+  void SetUp() override {
+    PosixFilesTest::SetUp();
+    files_.report_refused_links_to([this](const std::string& text) { told_.push_back(text); });
+  }
+  // A file of `content` owned by another user, with a link to it at `name`.
+  bool plant_link_to_foreign_file(const std::string& name, const std::string& content) {
+    if (::geteuid() != 0) return false;
+    const std::string target = path("victim");
+    std::filesystem::remove(target);
+    if (!files_.write_file(target, content) || ::chown(target.c_str(), 65534, 65534) != 0 ||
+        ::chmod(target.c_str(), 0600) != 0)
+      return false;
+    return ::symlink(target.c_str(), path(name).c_str()) == 0;
+  }
+  std::vector<std::string> told_;
+};
+
+constexpr const char* FOREIGN =
+    "was not written: it is a symbolic link to a file of another owner.";
+constexpr const char* DANGLING =
+    "was not written: it is a symbolic link to a file that does not exist.";
+
+struct LinkedWrite {
+  const char* name;
+  std::function<bool(FileSystem&, const std::string&)> write;
+};
+
+const LinkedWrite LINKED_WRITES[] = {
+    {"append", [](FileSystem& f, const std::string& n) { return f.append(n, "notice"); }},
+    {"write_at", [](FileSystem& f, const std::string& n) { return f.write_at(n, 0, "notice"); }},
+    {"write_file", [](FileSystem& f, const std::string& n) { return f.write_file(n, "notice"); }},
+    {"replace_file",
+     [](FileSystem& f, const std::string& n) { return f.replace_file(n, "notice"); }},
+    {"try_lock",
+     [](FileSystem& f, const std::string& n) {
+       return f.try_lock(n).state == FileSystem::LockState::locked;
+     }},
+    {"take_marker",
+     [](FileSystem& f, const std::string& n) {
+       return f.take_marker(n).state != FileSystem::MarkerState::failed;
+     }},
+};
+
+TEST_F(PlantedLink, AWriteThroughALinkToAnotherOwnersFileIsRefused) {
+  const std::string name = path("ZELMOR.LOG");
+  for (const LinkedWrite& write : LINKED_WRITES) {
+    std::filesystem::remove(name);
+    if (!plant_link_to_foreign_file("ZELMOR.LOG", "root only")) GTEST_SKIP() << "needs root";
+    EXPECT_FALSE(write.write(files_, name)) << write.name;
+    EXPECT_EQ(files_.read_file(path("victim")), "root only") << write.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << write.name;
+  }
+  EXPECT_EQ(files_.take_marker(name).reason, "it is a symbolic link to a file of another owner");
+  EXPECT_EQ(files_.try_lock(name).reason, "it is a symbolic link to a file of another owner");
+  // Told once for the name, not at every post.
+  EXPECT_EQ(told_, std::vector<std::string>{name + " " + FOREIGN});
+}
+
+TEST_F(PlantedLink, ALinkToNothingCreatesNothingWhereItPoints) {
+  for (const LinkedWrite& write : LINKED_WRITES) {
+    const std::string name = path("ZELMOR.LOG");
+    std::filesystem::remove(name);
+    const std::string nowhere = path("nowhere");
+    ASSERT_EQ(::symlink(nowhere.c_str(), name.c_str()), 0);
+    EXPECT_FALSE(write.write(files_, name)) << write.name;
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << write.name;
+  }
+  EXPECT_EQ(told_, std::vector<std::string>{path("ZELMOR.LOG") + " " + DANGLING});
+}
+
+// A staged maintenance file or the commit marker left as a link to nothing
+// is told, not a silent failure at every start.
+TEST_F(PlantedLink, ALinkToNothingAtANewFileIsTold) {
+  for (const char* staged : {"ZELMLOG.NEW", "ZELMOR.CMT"}) {
+    ASSERT_EQ(::symlink(path("nowhere").c_str(), path(staged).c_str()), 0);
+    EXPECT_FALSE(files_.write_new_file(path(staged), "new", path("ZELMOR.LOG")));
+    EXPECT_FALSE(files_.create_new(path(staged)));
+  }
+  EXPECT_EQ(told_, (std::vector<std::string>{path("ZELMLOG.NEW") + " " + DANGLING,
+                                             path("ZELMOR.CMT") + " " + DANGLING}));
+}
+
+// A link and a file of one owner are the sysop's own arrangement: written
+// through, the link kept.
+TEST_F(PlantedLink, ALinkToAFileOfItsOwnOwnerIsWrittenThrough) {
+  const std::string name = path("ZELMOR.LOG");
+  const std::string target = path("elsewhere.log");
+  for (const LinkedWrite& write : LINKED_WRITES) {
+    std::filesystem::remove(name);
+    ASSERT_TRUE(files_.write_file(target, "old"));
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    EXPECT_TRUE(write.write(files_, name)) << write.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << write.name;
+    const std::string written = files_.read_file(target).value_or("");
+    EXPECT_TRUE(written == "old" || written.find("notice") != std::string::npos) << write.name;
+    files_.unlock(name);
+    files_.release_marker(name);
+  }
+  EXPECT_TRUE(told_.empty());
+}
+
+// The drop file is the BBS's: its link is followed whoever owns the target.
+TEST_F(PlantedLink, TheBbsFileIsWrittenThroughAnyLink) {
+  if (!plant_link_to_foreign_file("DOOR.SYS", "old")) GTEST_SKIP() << "needs root";
+  EXPECT_TRUE(files_.replace_bbs_file(path("DOOR.SYS"), "new"));
+  EXPECT_EQ(files_.read_file(path("victim")), "new");
+  EXPECT_TRUE(told_.empty());
 }
 
 struct CutShortCase {

@@ -58,6 +58,13 @@ std::vector<TelnetCase> cases() {
        ""},
       {"unclosed subnegotiation ends at the next command",
        IAC + "\xfa\x18junk" + IAC + "\xf1" + "ok", "ok", ""},
+      {"long subnegotiation vanishes",
+       IAC + "\xfa" + std::string(TELNET_SUBNEGOTIATION_LIMIT - 2, 'j') + IAC + IAC + IAC + "\xf0" +
+           "ok",
+       "ok", ""},
+      {"endless subnegotiation gives the keys back",
+       IAC + "\xfa" + std::string(TELNET_SUBNEGOTIATION_LIMIT - 1, 'j') + IAC + IAC + "ok", "ok",
+       ""},
   };
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/account_file.h"
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
 
@@ -110,6 +111,36 @@ TEST(CallersLine, StdioOnATcpSocketSpeaksTelnet) {
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_TRUE(tcp.receive_until(door, "  Exiting To BBS..."));
   EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+// A telnet client in line mode sends a whole line, CR LF and all, in one
+// segment: the door takes the amount and its Enter from that one read.
+TEST(CallersLine, ALineModeClientsWholeLineIsTakenKeyByKey) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  Connection tcp;
+  Program door(dir, on_the_connection(tcp));
+  ASSERT_TRUE(tcp.receive_until(door, WILL_ECHO + WILL_SGA));
+  tcp.send(DO_ECHO + DO_SGA);
+  ASSERT_TRUE(tcp.receive_until(door, "Select Command [59 min]"));
+  tcp.send("d\r\n");
+  ASSERT_TRUE(tcp.receive_until(door, "Deposit How Much [59 minutes max]? \x1b[1;37m"));
+  // A line that arrives before the editor starts is thrown away; the caller
+  // then sends it again.
+  bool done = false;
+  for (int attempt = 0; attempt < 10 && !done; ++attempt) {
+    tcp.send("10\r\n");
+    done = tcp.receive_until(door, "Done!", 3);
+  }
+  ASSERT_TRUE(done) << harness::escape_bytes(tcp.received);
+  EXPECT_EQ(tcp.received.find("You Can't Deposit That Amount!"), std::string::npos);
+  ASSERT_TRUE(tcp.receive_until(door, "Select Command [49 min]"));
+  tcp.send("q\r\n");
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(decode_user_record(dir.read_file("ZLMRUSER.DAT").value_or("")).balance, 10);
+  const auto lines = harness::split_crlf_lines(dir.read_file(harness::DROP_FILE).value_or(""));
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[15], "-600");
 }
 
 // The client closes cleanly (a FIN) while the title is shown: the door must

@@ -3,6 +3,7 @@
 // whose owner was killed, each through the real program on ptys.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -83,7 +84,8 @@ TEST(MaintenanceBetweenProcesses, ADoorRunWhileMaintIsAtWorkIsRefused) {
   ScratchDir dir;
   prepare(dir, "");
   PosixFileSystem sysop;
-  ASSERT_TRUE(sysop.lock(dir.path_of(CONFIG_LOCK_FILE_NAME)));
+  ASSERT_EQ(sysop.try_lock(dir.path_of(CONFIG_LOCK_FILE_NAME)).state,
+            FileSystem::LockState::locked);
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_until([&] { return dir.exists("ZELMORIN.USE"); }, SLOW));
   const std::string drop_file = dir.read_file(harness::DROP_FILE).value();
@@ -100,6 +102,26 @@ TEST(MaintenanceBetweenProcesses, ADoorRunWhileMaintIsAtWorkIsRefused) {
   EXPECT_EQ(dir.read_file(LOG_FILE_NAME).value_or("").size(),
             static_cast<std::size_t>(LOG_RECORD_SIZE));
   EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+// A link to nothing left at a staged name would fail every day's
+// maintenance; the sysop is told why, and nothing is made where it points.
+TEST(MaintenanceBetweenProcesses, ALinkToNothingAtAStagedNameIsTold) {
+  ScratchDir dir;
+  prepare(dir, "");
+  ASSERT_EQ(::symlink(dir.path_of("nowhere").c_str(), dir.path_of("ZELMLOG.NEW").c_str()), 0);
+  Program maint(dir, maint_options());
+  ASSERT_TRUE(maint.wait_for_exit(SLOW));
+  EXPECT_EQ(maint.exit_code(), 0);
+  const std::string local = maint.raw(Side::local);
+  EXPECT_NE(local.find("ZELMLOG.NEW was not written: it is a symbolic link to a file that "
+                       "does not exist."),
+            std::string::npos)
+      << local;
+  EXPECT_NE(local.find("The day's maintenance could not be saved; it will run again."),
+            std::string::npos);
+  EXPECT_FALSE(dir.exists("nowhere"));
+  EXPECT_EQ(john_on_disk(dir).balance, 10);
 }
 
 TEST(MaintenanceBetweenProcesses, AMarkerWhoseOwnerWasKilledIsTakenOver) {

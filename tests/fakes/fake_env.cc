@@ -258,10 +258,13 @@ bool MemFileSystem::release_marker(const std::string& name) {
   return files.erase(name) != 0;
 }
 
-// One process only: a lock is always free to take, and nests.
-bool MemFileSystem::lock(const std::string& name) {
+// Nests in this process; busy while another holds it.
+FileSystem::LockResult MemFileSystem::try_lock(const std::string& name) {
+  ++lock_tries;
+  if (lock_failure) return {LockState::failed, *lock_failure};
+  if (live_locks.count(name) && !own_locks_.count(name)) return {LockState::busy, ""};
   ++own_locks_[name];
-  return true;
+  return {LockState::locked, ""};
 }
 
 void MemFileSystem::unlock(const std::string& name) {

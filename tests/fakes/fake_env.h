@@ -168,13 +168,19 @@ class RecordedConsole : public LocalConsole {
 //
 // Markers and locks: a marker this process takes is held until it releases
 // it or restarts; a name in `live_markers` is a marker held by another live
-// process; a marker file that is in neither is one whose owner died.
+// process; a marker file that is in neither is one whose owner died. A name
+// in `live_locks` is a lock another live process holds for as long as the
+// test keeps it there.
 class MemFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> live_markers;
   // When set, creating a new marker fails with this reason.
   std::optional<std::string> marker_failure;
+  std::set<std::string> live_locks;
+  // When set, every lock file fails to open with this reason.
+  std::optional<std::string> lock_failure;
+  int lock_tries = 0;
   // Names that are there but cannot be opened for reading (no permission).
   std::set<std::string> unreadable;
   int mutations = 0;  // mutating operations tried so far
@@ -202,6 +208,10 @@ class MemFileSystem : public FileSystem {
   bool write_file(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
   bool replace_file(const std::string& name, std::string_view data) override;
+  // No links in memory: the same as replace_file.
+  bool replace_bbs_file(const std::string& name, std::string_view data) override {
+    return replace_file(name, data);
+  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -209,7 +219,7 @@ class MemFileSystem : public FileSystem {
                       const std::string& like) override;
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
-  bool lock(const std::string& name) override;
+  LockResult try_lock(const std::string& name) override;
   void unlock(const std::string& name) override;
 
  private:

@@ -1,7 +1,8 @@
 // The telnet filter on any bytes a client might send. Besides not crashing:
 // the result does not depend on where the bytes were split into reads; every
-// answer is a whole three-byte option command; and the caller's own data,
-// escaped as a telnet client sends it, comes through unchanged and unanswered.
+// answer is a whole three-byte option command; no command keeps swallowing
+// the caller's keys after it; and the caller's own data, escaped as a telnet
+// client sends it, comes through unchanged and unanswered.
 //
 // Input: the first byte chooses the read sizes (1 to 16 bytes), the rest is
 // the client's stream.
@@ -42,6 +43,12 @@ ZELMOR_FUZZ_TARGET(telnet_filter) {
     split.feed(stream.substr(i, piece), split_data, split_reply);
   fuzz_check(split_data == whole_data, "the data must not depend on the reads");
   fuzz_check(split_reply == whole_reply, "the answers must not depend on the reads");
+
+  // However the stream ends, no command swallows the caller's keys for good:
+  // after a bounded run of plain bytes they come through again.
+  whole.feed(std::string(TELNET_SUBNEGOTIATION_LIMIT + 2, 'x') + "ok", whole_data, whole_reply);
+  fuzz_check(whole_data.ends_with("ok"), "a command must not swallow the keys after it for good");
+  check_replies(whole_reply);
 
   // A CR would swallow a following LF or NUL; the rest passes exactly.
   std::string typed;
