@@ -6,7 +6,7 @@
 #include "data/config_file.h"
 #include "data/event_log.h"
 #include "platform/env.h"
-#include "terminal/output.h"
+#include "platform/print_local.h"
 
 namespace {
 
