@@ -18,7 +18,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMOR_TESTS=OFF \
-  -DZELMOR_FUZZ=ON >/dev/null
+  -DZELMOR_FUZZ=ON -DZELMOR_WERROR="${ZELMOR_WERROR:-ON}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -11,7 +11,7 @@ build="$root/build-sanitize"
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMOR_TESTS=ON \
-  -DZELMOR_SANITIZE=ON -DZELMOR_E2E_TESTS=OFF
+  -DZELMOR_SANITIZE=ON -DZELMOR_E2E_TESTS=OFF -DZELMOR_WERROR="${ZELMOR_WERROR:-ON}"
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -7,7 +7,12 @@
 // the jackpot's limits, the jail fee and the Sandman's minute. Every other
 // field keeps its place in 16 bits, and every run leaves whole files behind.
 // Between the files and the first prompt only the jackpot's floor and, on a
-// new day, the maintenance's cop fees move minutes.
+// new day, the maintenance's cop fees move minutes. Accounts are compared
+// one by one, not only in total, and each command's own figures are
+// checked: a deposit or withdrawal moves exactly the amount typed, within
+// the day's limit and the cap. The soak counts the commands it checked and
+// fails when one the random caller reaches was checked too rarely, so that
+// a prompt the caller no longer recognises cannot make it check nothing.
 //
 // ZELMOR_SOAK_RUNS sets the number of runs (10,000 by default; the
 // sanitizer build runs fewer, see scripts/sanitize.sh). A failure prints
@@ -15,7 +20,9 @@
 // run, so the failing run is the last one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -37,6 +44,10 @@ constexpr const char* MARKER = "ZELMORIN.USE";
 constexpr int ACCOUNTS = 36;
 constexpr int NEW_CALLERS = 6;
 constexpr uint32_t BASE_SEED = 20261222;
+// The least number of times each command must be checked in a thousand
+// runs; about a third of what the seeded caller reaches.
+const std::map<char, int> MIN_CHECKED_PER_THOUSAND_RUNS = {
+    {'D', 320}, {'W', 280}, {'X', 160}, {'H', 260}, {'T', 260}, {'P', 260}, {'R', 75}, {'B', 170}};
 
 int soak_runs() {
   const char* runs = std::getenv("ZELMOR_SOAK_RUNS");
@@ -68,6 +79,7 @@ struct Books {
   int jackpot = 0;
   int64_t time_budget = 0;
   Table<int16_t, CONFIG_VALUE_COUNT> config;
+  Table<JailCell, 3> jail;
 
   int64_t seconds() const {
     int64_t total = time_budget + 60LL * jackpot;
@@ -90,6 +102,7 @@ Books books_now(MemFileSystem& files) {
   books.jackpot = config_value(CV_CURRENT_JACKPOT);
   books.time_budget = game.run.time_budget;
   books.config = game.config_values;
+  books.jail = game.jail_cells;
   return books;
 }
 
@@ -97,6 +110,7 @@ Books books_now(MemFileSystem& files) {
 struct Command {
   char key = 0;
   int amount = -1;   // the amount typed, when it was a plain number
+  int maximum = 0;   // the most the question offered
   std::string name;  // the receiver's name as typed
 };
 
@@ -149,9 +163,11 @@ class SoakRun {
  public:
   // `entry` holds the books as the run finds them on disk; `new_day` that
   // the day's maintenance is due.
-  SoakRun(uint32_t seed, FakeEnv& env, int known_accounts, Books entry, bool new_day)
+  SoakRun(uint32_t seed, FakeEnv& env, int known_accounts, Books entry, bool new_day,
+          std::map<char, int>& checked)
       : rng_(seed),
         env_(env),
+        checked_(checked),
         known_accounts_(known_accounts),
         entry_(std::move(entry)),
         new_day_(new_day) {
@@ -262,6 +278,7 @@ class SoakRun {
     const bool plain = kept == "0" || (kept[0] >= '1' && kept[0] <= '9' &&
                                        kept.find_first_not_of("0123456789") == std::string::npos);
     command_.amount = plain ? std::atoi(kept.c_str()) : -1;
+    command_.maximum = maximum;
     type(text + "\r");
   }
 
@@ -316,27 +333,68 @@ class SoakRun {
     const std::string text = plain_text(std::string_view(env_.line.sent).substr(command_at_));
     std::map<int, UserRecord> may_change = {{caller, is}};
     switch (upper(std::string(1, command_.key))[0]) {
+      case 'D': {
+        const int deposited = is.balance - was.balance;
+        EXPECT_GE(deposited, 0) << "a deposit took minutes from the account";
+        EXPECT_LE(60 * deposited, before.time_budget) << "deposited more than the call's time";
+        if (deposited > 0) {
+          EXPECT_LE(is.balance, cap) << "a deposit over the cap";
+        }
+        if (command_.amount >= 0 && !may_not_have_run_) {
+          EXPECT_EQ(deposited, command_.amount <= command_.maximum ? command_.amount : 0)
+              << "a deposit moves the amount typed, " << command_.maximum << " at most";
+          ++checked_['D'];
+        }
+        break;
+      }
+      case 'W': {
+        const int withdrawn = was.balance - is.balance;
+        EXPECT_GE(withdrawn, 0) << "a withdrawal put minutes into the account";
+        EXPECT_EQ(is.withdrawn_today - was.withdrawn_today, withdrawn)
+            << "the day's withdrawals count every minute withdrawn";
+        if (withdrawn > 0) {
+          EXPECT_LE(is.withdrawn_today, max_daily_withdrawal()) << "over the day's limit";
+          EXPECT_GE(is.balance, 0) << "withdrawn below an empty account";
+        }
+        if (command_.amount >= 0 && !may_not_have_run_) {
+          EXPECT_EQ(withdrawn, command_.amount <= command_.maximum ? command_.amount : 0)
+              << "a withdrawal moves the amount typed, " << command_.maximum << " at most";
+          ++checked_['W'];
+        }
+        break;
+      }
       case 'H':
-        if (is.time_cops == was.time_cops + 1) moved = -before.config(CV_TIME_COP_COST);
+        if (is.time_cops == was.time_cops + 1) {
+          moved = -before.config(CV_TIME_COP_COST);
+          EXPECT_EQ(is.balance, was.balance + moved) << "a cop costs his price";
+        }
         if (!may_not_have_run_) {
           EXPECT_EQ(is.time_cops - was.time_cops,
                     was.time_cops < before.config(CV_MAX_TIME_COPS) &&
                         was.balance >= before.config(CV_TIME_COP_COST));
+          ++checked_['H'];
         }
         break;
       case 'T':
-        if (is.time_cops == was.time_cops - 1)
+        if (is.time_cops == was.time_cops - 1) {
           moved = credited(was.balance, before.config(CV_TIME_COP_RESALE_VALUE), cap);
+          EXPECT_EQ(is.balance, was.balance + moved) << "a cop sold back pays his resale value";
+        }
         if (!may_not_have_run_) {
           EXPECT_EQ(was.time_cops - is.time_cops, was.time_cops > 0);
+          ++checked_['T'];
         }
         break;
       case 'P':
-        if (is.booby_traps == was.booby_traps + 1) moved = -before.config(CV_BOOBY_TRAP_COST);
+        if (is.booby_traps == was.booby_traps + 1) {
+          moved = -before.config(CV_BOOBY_TRAP_COST);
+          EXPECT_EQ(is.balance, was.balance + moved) << "a trap costs its price";
+        }
         if (!may_not_have_run_) {
           EXPECT_EQ(is.booby_traps - was.booby_traps,
                     was.booby_traps < before.config(CV_MAX_BOOBY_TRAPS) &&
                         was.balance >= before.config(CV_BOOBY_TRAP_COST));
+          ++checked_['P'];
         }
         break;
       case 'X': {
@@ -350,14 +408,21 @@ class SoakRun {
               credited(before.accounts[static_cast<size_t>(receiver - 1)].balance, paid, cap);
           moved = gained - paid;  // what the cap cut off at the receiver
           may_change[receiver] = after.accounts[static_cast<size_t>(receiver - 1)];
+          EXPECT_EQ(after.accounts[static_cast<size_t>(receiver - 1)].balance,
+                    before.accounts[static_cast<size_t>(receiver - 1)].balance + gained)
+              << "the receiver gets what the caller paid, up to the cap";
+          ++checked_['X'];
         }
         break;
       }
       case 'R':
         moved = robbery_moves(before, after, caller, text, may_change);
+        if (after.config(CV_TOTAL_CRIMES_TODAY) != before.config(CV_TOTAL_CRIMES_TODAY))
+          ++checked_['R'];
         break;
       case 'B':
         moved = lottery_moves(before, after, caller, text);
+        if (text.rfind("My Number: ") != std::string::npos) ++checked_['B'];
         break;
       default:
         break;
@@ -387,17 +452,29 @@ class SoakRun {
     EXPECT_EQ(after.jackpot, jackpot) << "the fee feeds the jackpot";
     int stolen = 0;
     int victims = 0;
+    // An arrest into a full jail lets the prisoner of cell 3 out.
+    const int released = before.jail(3).prisoner;
     for (size_t i = 0; i < before.accounts.size(); ++i) {
       const int record = static_cast<int>(i) + 1;
-      if (record == caller) continue;
-      // The victim loses gear, a prisoner let out of a full jail his place.
-      may_change[record] = after.accounts[i];
-      const int lost = before.accounts[i].balance - after.accounts[i].balance;
+      const UserRecord& was_then = before.accounts[i];
+      const UserRecord& is_now = after.accounts[i];
+      if (record == caller || is_now == was_then) continue;
+      may_change[record] = is_now;
+      const int lost = was_then.balance - is_now.balance;
       EXPECT_GE(lost, 0) << "account " << record << " gained in a robbery";
-      if (lost != 0) {
-        ++victims;
-        stolen = lost;
+      if (lost != 0) stolen = lost;
+      if (record == released && is_now.balance == was_then.balance) continue;
+      // The victim loses minutes, cops and traps, and nothing else.
+      ++victims;
+      UserRecord losses_only = was_then;
+      losses_only.balance = is_now.balance;
+      losses_only.time_cops = std::min(is_now.time_cops, was_then.time_cops);
+      losses_only.booby_traps = std::min(is_now.booby_traps, was_then.booby_traps);
+      if (record == released) {
+        losses_only.in_jail = is_now.in_jail;
+        losses_only.paroled = is_now.paroled;
       }
+      EXPECT_EQ(is_now, losses_only) << "account " << record << " changed beyond a victim's losses";
     }
     EXPECT_LE(victims, 1) << "one robbery, one victim";
     const size_t success = text.rfind("Success! You Managed To Steal");
@@ -511,6 +588,7 @@ class SoakRun {
 
   std::mt19937 rng_;
   FakeEnv& env_;
+  std::map<char, int>& checked_;  // commands checked, by key
   int known_accounts_;
   int commands_left_ = 0;
   int waits_ = 0;
@@ -594,6 +672,10 @@ void check_files(MemFileSystem& files, const Books& in_memory, int64_t entry_bud
   Books on_disk = books_now(files);
   on_disk.time_budget = entry_budget + line_16(drop);
   EXPECT_EQ(on_disk.seconds(), in_memory.seconds()) << "the files differ from the door's books";
+  EXPECT_EQ(on_disk.jackpot, in_memory.jackpot) << "the jackpot on disk";
+  ASSERT_EQ(on_disk.accounts.size(), in_memory.accounts.size());
+  for (size_t i = 0; i < on_disk.accounts.size(); ++i)
+    EXPECT_EQ(on_disk.accounts[i], in_memory.accounts[i]) << "account " << i + 1 << " on disk";
 }
 
 TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
@@ -602,6 +684,7 @@ TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
   const char* only = std::getenv("ZELMOR_SOAK_SEED");
   const int runs = soak_runs();
   int day = 0;  // a new day every 500 runs, so maintenance runs now and then
+  std::map<char, int> checked;
   for (int run = 0; run < runs; ++run) {
     const uint32_t seed = BASE_SEED + static_cast<uint32_t>(run);
     if (only && seed > std::strtoul(only, nullptr, 10)) break;
@@ -626,7 +709,7 @@ TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
     const int minutes = std::uniform_int_distribution<int>(0, 120)(pick);
     const int level = std::uniform_int_distribution<int>(0, 200)(pick);
     env.files.files[DROP] = drop_file(account_name(who), minutes, level);
-    SoakRun caller(seed, env, known, entry, new_day);
+    SoakRun caller(seed, env, known, entry, new_day, checked);
     ASSERT_EQ(run_program("RUN"), 0);
     ASSERT_TRUE(game.run.exiting);
     caller.finish();
@@ -638,6 +721,17 @@ TEST(Soak, EveryCommandMovesTheBooksOnlyByItsRules) {
     directory = env.files.files;
     directory.erase(DROP);
   }
+  // A command the caller no longer reaches (its key or question worded
+  // differently) would pass unchecked: each must have been checked about as
+  // often as the caller picks it, allowing for refusals.
+  std::string counts;
+  for (const auto& [key, per_thousand_runs] : MIN_CHECKED_PER_THOUSAND_RUNS) {
+    counts += std::string(counts.empty() ? "" : ", ") + key + " " + std::to_string(checked[key]);
+    if (only) continue;
+    EXPECT_GE(checked[key], per_thousand_runs * runs / 1000)
+        << "command " << key << " was checked too rarely in " << runs << " runs";
+  }
+  std::printf("soak: %d runs; commands checked: %s\n", runs, counts.c_str());
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ std::string drain(int master) {
   return got;
 }
 
+constexpr double STALL_SECONDS = 5;  // how long the console waits for a frozen terminal
+
 TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
   int master = -1;
   int slave = -1;
@@ -39,8 +41,9 @@ TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
     for (int i = 0; i < 3; ++i) console.write(std::string(64 * 1024, 'x'));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Each of these would wait out the stall time again (5 s) if it could.
-    EXPECT_LT(seconds, 3.0);
+    // Each of these would wait out the console's stall time (5 s) again if
+    // it could; all three together stay within one.
+    EXPECT_LT(seconds, STALL_SECONDS);
     drain(master);
     console.write("back");
     EXPECT_NE(drain(master).find("back"), std::string::npos);

@@ -157,7 +157,7 @@ TEST(CallersLine, AClientThatClosesDuringAPauseEndsTheRunAtOnce) {
   ASSERT_TRUE(door.wait_for_exit());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - closed_at;
   EXPECT_EQ(door.exit_code(), 0);
-  EXPECT_LT(took.count(), 2.5) << "the door sat out the title pause";
+  EXPECT_LT(took.count(), harness::SHORTEST_PAUSE_SECONDS) << "the door sat out the title pause";
   EXPECT_LT(door.cpu_seconds(), 0.5) << "the door spun while the line was closed";
   EXPECT_NE(door.raw(Side::local).find("Loss of Carrier has been detected. -Shutting Down."),
             std::string::npos);

@@ -3,8 +3,8 @@
 // yes/no question, a result's pause, the jail offer, the lottery pick, the
 // log viewer's and help's key, the sysop chat, the robbery fight and the
 // Sandman's visit.
-// Each time the door must be gone within a second, having saved the
-// caller's account, removed its marker and written line 16 for the BBS.
+// Each time the door must be gone within its shortest pause, having saved
+// the caller's account, removed its marker and written line 16 for the BBS.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -196,7 +196,8 @@ TEST_P(HangUpAtEveryWait, SavesAndLeavesWithinASecond) {
   ASSERT_TRUE(door.wait_for_exit(5));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_up).count();
-  EXPECT_LT(seconds, 1.0) << "the door took " << seconds << " s to leave";
+  EXPECT_LT(seconds, harness::SHORTEST_PAUSE_SECONDS)
+      << "the door took " << seconds << " s to leave: it sat out a wait";
   EXPECT_EQ(door.exit_code(), 0);
 
   EXPECT_FALSE(dir.exists("ZELMORIN.USE"));

@@ -70,13 +70,6 @@ void prepare(const ScratchDir& dir, bool maintenance_due) {
   dir.write_file(LOG_FILE_NAME, notices);
 }
 
-// The books with the jackpot, which holds the minutes of tickets sold.
-int64_t books_with_jackpot(const ScratchDir& dir) {
-  reset_game_state();
-  decode_config(dir.read_file(CONFIG_FILE_NAME).value_or(""));
-  return harness::door_books(dir) + 60LL * config_value(CV_CURRENT_JACKPOT);
-}
-
 // The next caller gets past the marker the killed program left and leaves.
 void next_caller_gets_in(const ScratchDir& dir) {
   Program next(dir, harness::door_options(false));
@@ -142,7 +135,7 @@ CrashScenario scenario(const std::string& name, bool maintenance_due, std::vecto
   s.options = harness::door_options(false);
   s.steps = std::move(steps);
   if (editor) s.options.args = {"CONFIG"};
-  s.books = books_with_jackpot;
+  s.books = [](const ScratchDir& dir) { return harness::door_books_with_jackpot(dir); };
   s.after_kill = next_caller_gets_in;
   return s;
 }

@@ -96,20 +96,42 @@ DoorStep quit_step() {
           [](Program& door) { return type_locally(door, "q", [&] { return !door.running(); }); }};
 }
 
-int64_t door_books(const ScratchDir& dir) {
+namespace {
+
+DoorFiles files_of(const ScratchDir& dir) {
+  return [&dir](const std::string& name) { return dir.read_file(name); };
+}
+
+}  // namespace
+
+int64_t books_in(const DoorFiles& files) {
   int64_t seconds = 0;
-  const std::string accounts = dir.read_file(ACCOUNT_FILE_NAME).value_or("");
+  const std::string accounts = files(ACCOUNT_FILE_NAME).value_or("");
   for (std::size_t at = 0; at + ACCOUNT_RECORD_SIZE <= accounts.size(); at += ACCOUNT_RECORD_SIZE)
     seconds += 60 * decode_user_record(accounts.substr(at, ACCOUNT_RECORD_SIZE)).balance;
-  const auto lines = split_crlf_lines(dir.read_file(DROP_FILE).value_or(""));
+  const auto lines = split_crlf_lines(files(DROP_FILE).value_or(""));
   if (lines.size() >= 16) seconds += std::strtoll(lines[15].c_str(), nullptr, 10);
   return seconds;
 }
 
-std::string torn_door_files(const ScratchDir& dir) {
+int64_t door_books(const ScratchDir& dir) {
+  return books_in(files_of(dir));
+}
+
+int64_t books_with_jackpot_in(const DoorFiles& files) {
+  reset_game_state();
+  decode_config(files(CONFIG_FILE_NAME).value_or(""));
+  return books_in(files) + 60LL * config_value(CV_CURRENT_JACKPOT);
+}
+
+int64_t door_books_with_jackpot(const ScratchDir& dir) {
+  return books_with_jackpot_in(files_of(dir));
+}
+
+std::string torn_files_in(const DoorFiles& files) {
   std::string torn;
-  const std::string config = dir.read_file(CONFIG_FILE_NAME).value_or("");
-  const std::string accounts = dir.read_file(ACCOUNT_FILE_NAME).value_or("");
+  const std::string config = files(CONFIG_FILE_NAME).value_or("");
+  const std::string accounts = files(ACCOUNT_FILE_NAME).value_or("");
   if (config.size() != CONFIG_FILE_SIZE) {
     torn += "ZELMOR.CFG holds " + std::to_string(config.size()) + " bytes. ";
   } else if (*config_value_in_file(config, CV_ACCOUNT_COUNT) * ACCOUNT_RECORD_SIZE >
@@ -117,14 +139,18 @@ std::string torn_door_files(const ScratchDir& dir) {
     torn += "ZELMOR.CFG counts accounts the account file does not hold. ";
   }
   if (accounts.size() % ACCOUNT_RECORD_SIZE != 0) torn += "ZLMRUSER.DAT ends in a torn record. ";
-  if (dir.read_file(LOG_FILE_NAME).value_or("").size() % LOG_RECORD_SIZE != 0)
+  if (files(LOG_FILE_NAME).value_or("").size() % LOG_RECORD_SIZE != 0)
     torn += "ZELMOR.LOG ends in a torn record. ";
-  const std::string drop = dir.read_file(DROP_FILE).value_or("");
+  const std::string drop = files(DROP_FILE).value_or("");
   const auto lines = split_crlf_lines(drop);
   if (lines.size() != 34 || !drop.ends_with("\r\n") ||
       lines[15].find_first_not_of("-0123456789") != std::string::npos || lines[15].empty())
     torn += "The drop file is torn. ";
   return torn;
+}
+
+std::string torn_door_files(const ScratchDir& dir) {
+  return torn_files_in(files_of(dir));
 }
 
 void run_crash_trials(const CrashScenario& scenario, int trials, uint32_t seed) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,24 @@ struct DoorStep {
   std::function<bool(Program&)> run;
 };
 
+// A door directory's file by name, or nothing when it is not there: a
+// scratch directory on disk or the in-process tests' files in memory.
+using DoorFiles = std::function<std::optional<std::string>(const std::string& name)>;
+
 // The minutes of every whole record in ZLMRUSER.DAT, plus line 16 of the
 // drop file (the seconds the BBS adds to its caller's time), in seconds.
+int64_t books_in(const DoorFiles& files);
 int64_t door_books(const ScratchDir& dir);
+// The same with the jackpot of ZELMOR.CFG, which holds the minutes of
+// tickets sold and robbery fees.
+int64_t books_with_jackpot_in(const DoorFiles& files);
+int64_t door_books_with_jackpot(const ScratchDir& dir);
 
 // What is not whole in a door directory, or "" when all is: ZELMOR.CFG is
 // 268 bytes with an account count the account file holds, ZLMRUSER.DAT and
 // ZELMOR.LOG hold whole records, and the drop file has 34 CR LF lines with a
 // number on line 16.
+std::string torn_files_in(const DoorFiles& files);
 std::string torn_door_files(const ScratchDir& dir);
 
 struct CrashScenario {

@@ -12,6 +12,13 @@ namespace harness {
 
 inline constexpr const char* DROP_FILE = "DROP.DAT";
 
+// The door's shortest pause, a fight text's flash; every other pause, and
+// every wait for a key, is longer. A door that sat out any wait takes at
+// least this long, while one that gives way at once takes a small part of
+// it even on a loaded machine: timing checks compare with this, not with a
+// figure of wall-clock time.
+inline constexpr double SHORTEST_PAUSE_SECONDS = 1.0;
+
 // The system date as the program sees it, mm-dd-yyyy.
 std::string today();
 

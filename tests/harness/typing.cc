@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace harness {
 
 namespace {
@@ -21,16 +26,39 @@ bool ends_with_echo(const std::string& sent, char key) {
   return false;
 }
 
+// True while the program sleeps in the kernel: it has drawn what it had
+// to draw and waits (for a key, or out a pause).
+bool asleep(const Program& door) {
+  std::ifstream stat("/proc/" + std::to_string(door.pid()) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  const std::string line = text.str();
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+// The door throws away a key that arrives before it waits for one, and it
+// waits asleep: so the key is typed once the door has slept, with no new
+// output, across two looks a few milliseconds apart. A key typed then is
+// taken, however slow the machine; it is never typed a second time, which
+// on a loaded machine could only double it.
+bool ready_for_a_key(Program& door, Side side) {
+  return door.wait_until([&] {
+    if (!door.running() || !asleep(door)) return false;
+    const std::size_t shown = door.raw(side).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    door.wait_until([] { return false; }, 0);  // takes in what came meanwhile
+    return asleep(door) && door.raw(side).size() == shown;
+  });
+}
+
 }  // namespace
 
 bool type_until(Program& door, Side side, const std::string& key,
                 const std::function<bool()>& done) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    door.type(side, key);
-    // Long enough that a slow echo is not taken for a key the door threw away.
-    if (door.wait_until(done, 3.0)) return true;
-  }
-  return false;
+  if (!ready_for_a_key(door, side)) return false;
+  door.type(side, key);
+  return door.wait_until(done);
 }
 
 bool type_until(Program& door, const std::string& key, const std::function<bool()>& done) {

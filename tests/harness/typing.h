@@ -1,7 +1,8 @@
 // Typing as a caller does. The door's line editor throws away whatever
-// arrives while it still handles the previous key, so a key typed too soon
-// after the last echo may be lost and the caller types it again; these
-// helpers do the same, waiting on what the screen shows rather than on time.
+// arrives while it still handles the previous key, so these helpers type a
+// key only once the door waits for one (it sleeps, its output settled), and
+// then never again: a key typed twice on a slow machine would count twice.
+// They wait on what the screen shows rather than on time.
 #pragma once
 
 #include <functional>
@@ -11,13 +12,13 @@
 
 namespace harness {
 
-// Types `key` on the line, again until `done` holds (at most ten tries, a
-// second apart). True when it held.
+// Types `key` on the line once the door waits for a key, and waits until
+// `done` holds. True when it held.
 bool type_until(Program& door, const std::string& key, const std::function<bool()>& done);
 
-// Types the characters of an answer one by one, each until it is echoed
-// (the line's last byte is that character), then Enter until `accepted`
-// holds. Fails the test when one never takes.
+// Types the characters of an answer one by one, each once the door waits
+// and until it is echoed (the line's last byte is that character), then
+// Enter until `accepted` holds. Fails the test when one never takes.
 void answer(Program& door, const std::string& text, const std::function<bool()>& accepted);
 
 // The same on either side, reporting instead of failing the test: true
