@@ -160,6 +160,18 @@ struct DoorRunValues {
   int32_t minutes_withdrawn = 0;
   int32_t minutes_deposited_booked = 0;
   int32_t minutes_withdrawn_booked = 0;
+
+  // The ledger of minutes moved between the caller's balance and the
+  // jackpot this run: paid in (tickets, robbery fees) and won (what the
+  // wins credited to the balance). The "booked" pair is the part that
+  // ZELMOR.CFG on disk already holds. When the jackpot paid out and
+  // ZELMOR.CFG cannot be saved, the account is written without exactly the
+  // unbooked part, so no win reaches the account while the jackpot on disk
+  // still holds it.
+  int32_t minutes_paid_to_jackpot = 0;
+  int32_t minutes_won_from_jackpot = 0;
+  int32_t minutes_paid_to_jackpot_booked = 0;
+  int32_t minutes_won_from_jackpot_booked = 0;
 };
 
 // What the right-hand side of the main screen shows.
@@ -180,6 +192,7 @@ struct GameState {
   Table<UserSlot, 2> user_slots;
 
   // Never saved.
+  bool negative_prices_reported = false;  // the sysop has been told once
   Table<int16_t, 6> item_flags;
   Table<ConfigItem, 44> config_items;
   Table<int16_t, 44> config_menu_map;
