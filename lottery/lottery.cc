@@ -77,7 +77,7 @@ void buy_lottery_ticket() {
     add_to_counter(config_value(CV_PAYOUTS_TODAY), 1);
     result += bright(WHITE) + "Win" + number_text(won) + (matches < 4 ? " Min!" : " min-JACKPOT!");
   }
-  if (jackpot < config_value(CV_MIN_JACKPOT)) jackpot = config_value(CV_MIN_JACKPOT);
+  lift_jackpot_to_minimum();
   if (won > 0) record_great_orb_win(caller.record_number, won);
 
   show_status_line(result, 0);

@@ -106,8 +106,7 @@ void enter_door() {
   // hand this caller's record to the next new caller.
   if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
   choose_security_tier();
-  if (config_value(CV_CURRENT_JACKPOT) < config_value(CV_MIN_JACKPOT))
-    config_value(CV_CURRENT_JACKPOT) = config_value(CV_MIN_JACKPOT);
+  lift_jackpot_to_minimum();
   show_title_screen();
 }
 
