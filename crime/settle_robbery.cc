@@ -1,9 +1,8 @@
 // The settlement of a robbery: the victim's losses are written first, so a
 // crash can lose the theft in flight but never hand the robber minutes the
 // victim still has, and a write that fails settles nothing; then exactly
-// one ending (arrest, serious wounds, a theft
-// or nothing), the victim's notice, the figures on screen and the gear that
-// served this one fight.
+// one ending (arrest, serious wounds, a theft or nothing), the victim's
+// notice, the figures on screen and the gear that served this one fight.
 #include <algorithm>
 #include <cmath>
 #include <string>
