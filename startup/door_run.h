@@ -11,10 +11,11 @@
 // most once; callable from any wait or handler.
 [[noreturn]] void exit_to_bbs();
 
-// Writes the caller's own record and the drop file's time change as they
-// stand, before another caller's account is credited (a transfer) and after
-// a robbery has written its victim, so a crash loses at most the operation
-// in flight and never creates minutes. Returns true when the caller's
+// Writes the caller's own record, the drop file's time change and the
+// jackpot as they stand (payer first, see caller_booking.h), before another
+// caller's account is credited (a transfer) and after a robbery has written
+// its victim, so a crash loses at most the operation in flight and never
+// creates minutes. Returns true when the caller's
 // record reached the account file: only then may another caller be credited.
 bool checkpoint_caller();
 
