@@ -49,8 +49,9 @@ void terminate_time_cop() {
     // A cop resells for no more than he costs to hire now, so hiring and
     // releasing in turn cannot print minutes. The part of the credit above
     // the cap is lost.
-    credit_balance(
-        caller, std::min(config_value(CV_TIME_COP_RESALE_VALUE), config_value(CV_TIME_COP_COST)));
+    game.run.seconds_granted +=
+        60 * credit_balance(caller, std::min(config_value(CV_TIME_COP_RESALE_VALUE),
+                                             config_value(CV_TIME_COP_COST)));
     caller.time_cops = static_cast<int16_t>(caller.time_cops - 1);
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});

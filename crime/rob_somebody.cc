@@ -87,6 +87,7 @@ void rob_somebody() {
   UserSlot& caller = user_slot(1);
   const int fee = config_value(CV_ROBBERY_ATTEMPT_COST);
   caller.balance = static_cast<int16_t>(caller.balance - fee);
+  game.run.minutes_paid_to_jackpot += fee;
   add_to_counter(config_value(CV_CURRENT_JACKPOT), fee);
   send_text(ansi_colour(6, 1));
   show_field(FIELD_ACCOUNT_BALANCE);

@@ -66,7 +66,8 @@ void flash_fight_text(const Encounter& encounter, int side);
 void capture_check(Encounter& encounter);
 
 // Books the fight: the victim's losses, the day's figures, one of the four
-// endings, the notices, and the gear used up.
+// endings, the notices, and the gear used up. When the victim's record
+// cannot be written, nothing but the fee is booked and the caller is told.
 void settle_robbery(const Encounter& encounter);
 
 // Puts the caller in cell 1 for robbing `victim_record`, releasing the

@@ -121,6 +121,7 @@ void sandman_visit() {
     gift = gift_of_roll(roll(11), free);
   if (gift.empty()) {
     game.run.time_budget += 60;
+    game.run.seconds_granted += 60;
     gift = "and gives you an extra minute.";
   }
   show_status_line(ansi_colour(5, 1) + "Sandman appears " + gift, 0);

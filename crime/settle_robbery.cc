@@ -1,8 +1,8 @@
 // The settlement of a robbery: the victim's losses are written first, so a
 // crash can lose the theft in flight but never hand the robber minutes the
-// victim still has; then exactly one ending (arrest, serious wounds, a theft
-// or nothing), the victim's notice, the figures on screen and the gear that
-// served this one fight.
+// victim still has, and a write that fails settles nothing; then exactly
+// one ending (arrest, serious wounds, a theft or nothing), the victim's
+// notice, the figures on screen and the gear that served this one fight.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -48,20 +48,23 @@ void settle_robbery(const Encounter& encounter) {
   UserSlot& victim = user_slot(2);
 
   send_text(cursor_to(22, 2) + std::string(75, ' '));
+  const UserRecord victim_before = victim;
   victim.time_cops = static_cast<int16_t>(victim.time_cops - encounter.cops_killed);
   victim.booby_traps = static_cast<int16_t>(victim.booby_traps - encounter.traps_disarmed);
+  const bool theft = encounter.outcome == OUTCOME_NONE && encounter.every_defender_passed();
+  const int stolen = theft ? draw_stolen(victim.balance) : 0;
+  victim.balance = static_cast<int16_t>(victim.balance - stolen);
+  if (!account_write(2)) {
+    // A robbery the victim's record does not show never happened; only
+    // the fee, already paid, stays.
+    static_cast<UserRecord&>(victim) = victim_before;
+    show_bright(1, "The Robbery Could Not Be Recorded, Nothing Was Stolen.", 3);
+    return;
+  }
   add_to_counter(caller.robberies_today, 1);
   add_to_counter(config_value(CV_TOTAL_CRIMES_TODAY), 1);
   add_to_counter(config_value(CV_COPS_KILLED_TODAY), encounter.cops_killed);
-
-  const bool theft = encounter.outcome == OUTCOME_NONE && encounter.every_defender_passed();
-  int stolen = 0;
-  if (theft) {
-    stolen = draw_stolen(victim.balance);
-    victim.balance = static_cast<int16_t>(victim.balance - stolen);
-    add_to_counter(config_value(CV_TIME_STOLEN_TODAY), stolen);
-  }
-  account_write(2);
+  add_to_counter(config_value(CV_TIME_STOLEN_TODAY), stolen);
   const int victim_record = victim.record_number;
   checkpoint_caller();
 

@@ -1,6 +1,7 @@
-// The payer-first booking of the caller's account and time; see
-// caller_booking.h. The run's ledger of deposits and withdrawals lives in
-// DoorRunValues; what line 16 already holds is its "booked" part.
+// The payer-first booking of the caller's account, time and jackpot; see
+// caller_booking.h. The run's ledgers of deposits and withdrawals and of
+// lottery moves live in DoorRunValues; what line 16 and ZELMOR.CFG already
+// hold is their "booked" part.
 #include "data/caller_booking.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "data/account_file.h"
+#include "data/config_file.h"
 #include "data/drop_file.h"
 #include "data/game_state.h"
 
@@ -26,13 +28,21 @@ bool write_time_change(int32_t seconds) {
   return drop_file_io(DROP_FILE_DIRECTION_WRITE);
 }
 
-// Writes the caller's record as it would stand without the unbooked
-// deposits and withdrawals; the slot itself keeps them for a later booking.
-bool write_account_without(int32_t deposits, int32_t withdrawals) {
+// Moves the caller's slot holds that are not yet booked on their other side.
+struct Moves {
+  int32_t deposits = 0;
+  int32_t withdrawals = 0;
+  int32_t lottery = 0;  // won less paid in: what the jackpot owes the balance
+};
+
+// Writes the caller's record as it would stand without `left_out`; the slot
+// itself keeps them for a later booking.
+bool write_account_without(const Moves& left_out) {
   UserSlot& caller = user_slot(1);
   const UserSlot kept = caller;
-  caller.balance = to_int16(caller.balance - deposits + withdrawals);
-  caller.withdrawn_today = to_int16(caller.withdrawn_today - withdrawals);
+  caller.balance =
+      to_int16(caller.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
+  caller.withdrawn_today = to_int16(caller.withdrawn_today - left_out.withdrawals);
   const bool written = account_write(1);
   caller = kept;
   return written;
@@ -42,30 +52,56 @@ bool write_account_without(int32_t deposits, int32_t withdrawals) {
 
 CallerBooking book_caller() {
   DoorRunValues& run = game.run;
-  const int32_t deposits = run.minutes_deposited - run.minutes_deposited_booked;
-  const int32_t withdrawals = run.minutes_withdrawn - run.minutes_withdrawn_booked;
+  const Moves unbooked{run.minutes_deposited - run.minutes_deposited_booked,
+                       run.minutes_withdrawn - run.minutes_withdrawn_booked,
+                       (run.minutes_won_from_jackpot - run.minutes_won_from_jackpot_booked) -
+                           (run.minutes_paid_to_jackpot - run.minutes_paid_to_jackpot_booked)};
   const int32_t time_change = run.time_budget - run.time_budget_at_entry;
+  const int32_t time_change_without_bank =
+      time_change + 60 * (unbooked.deposits - unbooked.withdrawals);
+  const int16_t jackpot_before = jackpot_on_disk();
+  const bool time_pays = unbooked.deposits > unbooked.withdrawals;
+  const bool jackpot_pays = config_value(CV_CURRENT_JACKPOT) < jackpot_before;
   CallerBooking booking;
-  bool time_fully_booked = false;
-  if (deposits > withdrawals) {
-    // The caller's time pays: the BBS takes the minutes before the account
-    // shows them.
-    booking.drop_file_written = write_time_change(time_change);
-    time_fully_booked = booking.drop_file_written;
-    booking.account_written =
-        booking.drop_file_written ? account_write(1) : write_account_without(deposits, withdrawals);
-  } else {
-    // The account pays (or nothing moved): it is debited before the BBS
-    // hands the minutes out.
-    booking.account_written = account_write(1);
-    const int32_t bank_seconds = 60 * (withdrawals - deposits);
-    booking.drop_file_written =
-        write_time_change(booking.account_written ? time_change : time_change - bank_seconds);
-    time_fully_booked = booking.drop_file_written && booking.account_written;
+
+  // The payers first: the BBS takes deposited minutes, and the jackpot on
+  // disk gives up a win, before the account shows them.
+  bool line_16_holds = false;  // line 16 holds the unbooked deposits and withdrawals
+  bool config_holds = false;   // ZELMOR.CFG holds the jackpot in memory
+  if (time_pays) line_16_holds = booking.drop_file_written = write_time_change(time_change);
+  if (jackpot_pays) config_holds = save_config();
+  Moves left_out;
+  if (time_pays && !line_16_holds) {
+    left_out.deposits = unbooked.deposits;
+    left_out.withdrawals = unbooked.withdrawals;
   }
-  if (time_fully_booked) {
+  if (jackpot_pays && !config_holds) left_out.lottery = unbooked.lottery;
+  booking.jackpot_booked = !jackpot_pays || config_holds;
+  booking.account_written = write_account_without(left_out);
+
+  // Then the sides the account paid, or, when the account could not be
+  // written, the payers again without what it lacks.
+  if (!time_pays) {
+    booking.drop_file_written =
+        write_time_change(booking.account_written ? time_change : time_change_without_bank);
+    line_16_holds = booking.drop_file_written && booking.account_written;
+  } else if (line_16_holds && !booking.account_written &&
+             write_time_change(time_change_without_bank)) {
+    line_16_holds = false;
+  }
+  if (booking.account_written) {
+    if (!jackpot_pays) config_holds = save_config();
+  } else if (save_config_with_jackpot(jackpot_before)) {
+    config_holds = false;
+  }
+
+  if (line_16_holds) {
     run.minutes_deposited_booked = run.minutes_deposited;
     run.minutes_withdrawn_booked = run.minutes_withdrawn;
+  }
+  if (config_holds) {
+    run.minutes_paid_to_jackpot_booked = run.minutes_paid_to_jackpot;
+    run.minutes_won_from_jackpot_booked = run.minutes_won_from_jackpot;
   }
   return booking;
 }

@@ -1,28 +1,36 @@
-// Booking the caller: his account record and line 16 of the drop file, the
-// two sides between which deposits and withdrawals move minutes. They are
-// written payer first, and each write's result decides the next, so that a
-// crash or a failed write can lose a move but never show it on both sides.
-// Used by the exit path and by the checkpoint before another caller is
-// credited.
+// Booking the caller: his account record, line 16 of the drop file and the
+// jackpot in ZELMOR.CFG, the sides between which deposits, withdrawals,
+// tickets, fees and wins move minutes. They are written payer first, and
+// each write's result decides the next, so that a crash or a failed write
+// can lose a move but never show it on both sides. Used by the exit path
+// and by the checkpoints around another caller's account.
 #pragma once
 
 struct CallerBooking {
   bool account_written = false;
   bool drop_file_written = false;
+  // False when the jackpot paid out but ZELMOR.CFG could not be saved, so
+  // the account was written without the run's unbooked lottery moves.
+  bool jackpot_booked = true;
 };
 
-// Writes slot 1 to ZLMRUSER.DAT and the drop file with line 16 = the BBS's
+// Writes slot 1 to ZLMRUSER.DAT, the drop file with line 16 = the BBS's
 // figure at entry + the caller's time change so far (never a change counted
-// twice). The side that gives minutes up since the last booking goes first:
-// the drop file when deposits outweigh withdrawals, else the account. When
-// that write fails, the other side is written without the moves not yet
-// booked (the account without those deposits and withdrawals; line 16
-// without their seconds), so what one side lacks the other lacks too.
+// twice), and ZELMOR.CFG (the door run's part). Each pair of sides has its
+// payer, written before the account: the drop file when deposits outweigh
+// withdrawals, ZELMOR.CFG when the jackpot in memory fell below the one on
+// disk (a win was paid); otherwise the account pays and goes first. When a
+// payer's write fails, the account is written without the moves that payer
+// does not hold yet; when the account's write fails, each other side is
+// written (again) without the account's unbooked moves: line 16 without
+// their seconds, ZELMOR.CFG with the jackpot it held before. So what one
+// side lacks the other lacks too.
 CallerBooking book_caller();
 
-// Writes the caller's own record and the drop file's time change as they
-// stand, before another caller's account is credited (a transfer) and after
-// a robbery has written its victim, so a crash loses at most the operation
-// in flight and never creates minutes. Returns true when the caller's
-// record reached the account file: only then may another caller be credited.
+// Writes the caller's own record, the drop file's time change and the
+// jackpot as they stand (payer first, as book_caller does), before another
+// caller's account is credited (a transfer) and after a robbery has written
+// its victim, so a crash loses at most the operation in flight and never
+// creates minutes. Returns true when the caller's record reached the
+// account file: only then may another caller be credited.
 bool checkpoint_caller();

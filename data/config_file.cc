@@ -9,6 +9,7 @@
 #include "data/config_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,12 @@ namespace {
 constexpr std::size_t value_offset(int index) {
   return 42 + 2 * static_cast<std::size_t>(index - 1);
 }
+
+constexpr std::array<int, 11> PRICE_VALUES = {
+    CV_MIN_JACKPOT,          CV_LOTTO_TICKET_COST,     CV_TIME_COP_COST,        CV_BOOBY_TRAP_COST,
+    CV_TIME_COP_DAILY_FEE,   CV_TIME_COP_RESALE_VALUE, CV_ROBBERY_ATTEMPT_COST, CV_JAIL_FEE,
+    CV_LOTTO_MATCH_1_PAYOFF, CV_LOTTO_MATCH_2_PAYOFF,  CV_LOTTO_MATCH_3_PAYOFF,
+};
 
 }  // namespace
 
@@ -119,7 +126,30 @@ bool load_config() {
     return false;
   }
   decode_config(*bytes);
+  use_negative_prices_as_zero();
   return true;
+}
+
+void use_negative_prices_as_zero() {
+  const ConfigItemTable items = make_config_item_table();
+  bool any = false;
+  for (int index : PRICE_VALUES) {
+    int16_t& value = config_value(index);
+    if (value >= 0) continue;
+    // Every price lies past the tiers, where the item row is the index.
+    if (!game.negative_prices_reported)
+      print_local("ZELMOR.CFG: " + items(index).label.trimmed() + " is " + std::to_string(value) +
+                  "; used as 0.");
+    value = 0;
+    any = true;
+  }
+  // A door run loads the same file twice: the sysop is told once.
+  if (any) game.negative_prices_reported = true;
+}
+
+int16_t jackpot_on_disk() {
+  const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
+  return config_value_in_file(file, CV_CURRENT_JACKPOT).value_or(config_value(CV_CURRENT_JACKPOT));
 }
 
 namespace {
@@ -217,6 +247,15 @@ bool save_config(ConfigWriter writer) {
   }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
+}
+
+bool save_config_with_jackpot(int16_t jackpot) {
+  int16_t& in_memory = config_value(CV_CURRENT_JACKPOT);
+  const int16_t kept = in_memory;
+  in_memory = jackpot;
+  const bool saved = save_config();
+  in_memory = kept;
+  return saved;
 }
 
 void set_default_config() {

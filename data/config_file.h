@@ -34,8 +34,20 @@ bool config_file_exists();
 // Reads ZELMOR.CFG into the shared state. When it is missing, says so on the
 // local screen in two lines; when it is not 268 bytes long, says that it is
 // damaged, with its size and the size expected, and leaves the state alone.
-// Returns true only when the file was read.
+// Returns true only when the file was read. A price or fee the file holds
+// below 0 is used as 0 (see use_negative_prices_as_zero).
 bool load_config();
+
+// The settings that are minutes changing hands (costs, fees, payoffs, the
+// jackpot's minimum) set to 0 where they stand below 0: a negative one
+// would pay the caller for buying, or feed the jackpot from a payout. The
+// first time in a program run that one is set, the local screen names
+// each; the file itself is left as it is.
+void use_negative_prices_as_zero();
+
+// The jackpot as ZELMOR.CFG holds it; the jackpot in memory when the file
+// cannot tell.
+int16_t jackpot_on_disk();
 
 // Which command saves: each one owns a part of the file (the door run its
 // counters, jackpot, jail, Great Orb, account count and maintenance date;
@@ -79,6 +91,10 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
 // the old file stays and the local screen says so, as it does when the lock
 // cannot be had. Returns success.
 bool save_config(ConfigWriter writer = ConfigWriter::door_run);
+
+// The door run's save with `jackpot` in the file instead of the jackpot in
+// memory, which stays as it is.
+bool save_config_with_jackpot(int16_t jackpot);
 
 // The default settings, in memory only; counters, jail, Great Orb and the
 // maintenance date keep their values.

@@ -160,6 +160,24 @@ struct DoorRunValues {
   int32_t minutes_withdrawn = 0;
   int32_t minutes_deposited_booked = 0;
   int32_t minutes_withdrawn_booked = 0;
+
+  // The ledger of minutes moved between the caller's balance and the
+  // jackpot this run: paid in (tickets, robbery fees) and won (what the
+  // wins credited to the balance). The "booked" pair is the part that
+  // ZELMOR.CFG on disk already holds. When the jackpot paid out and
+  // ZELMOR.CFG cannot be saved, the account is written without exactly the
+  // unbooked part, so no win reaches the account while the jackpot on disk
+  // still holds it.
+  int32_t minutes_paid_to_jackpot = 0;
+  int32_t minutes_won_from_jackpot = 0;
+  int32_t minutes_paid_to_jackpot_booked = 0;
+  int32_t minutes_won_from_jackpot_booked = 0;
+
+  // Seconds the game's own rules handed out this run: the jackpot's minimum
+  // lifting it, the Sandman's extra minute, a time cop resold. The books
+  // (the accounts, the jackpot and the BBS's time) may grow by this and by
+  // nothing else.
+  int64_t seconds_granted = 0;
 };
 
 // What the right-hand side of the main screen shows.
@@ -180,6 +198,7 @@ struct GameState {
   Table<UserSlot, 2> user_slots;
 
   // Never saved.
+  bool negative_prices_reported = false;  // the sysop has been told once
   Table<int16_t, 6> item_flags;
   Table<ConfigItem, 44> config_items;
   Table<int16_t, 44> config_menu_map;
@@ -227,6 +246,15 @@ inline void add_to_counter(int16_t& counter, int amount) {
   if (sum > INT16_MAX) sum = INT16_MAX;
   if (sum < INT16_MIN) sum = INT16_MIN;
   counter = static_cast<int16_t>(sum);
+}
+
+// Lifts the jackpot to its minimum when it stands below; the minutes that
+// adds are granted by the rules, not paid by anyone.
+inline void lift_jackpot_to_minimum() {
+  int16_t& jackpot = config_value(CV_CURRENT_JACKPOT);
+  if (jackpot >= config_value(CV_MIN_JACKPOT)) return;
+  game.run.seconds_granted += 60 * (config_value(CV_MIN_JACKPOT) - jackpot);
+  jackpot = config_value(CV_MIN_JACKPOT);
 }
 
 // The caller's Max Daily Withdrawal, from the tier chosen at entry.

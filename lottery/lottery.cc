@@ -50,6 +50,7 @@ void buy_lottery_ticket() {
     return;
   }
   caller.balance = static_cast<int16_t>(caller.balance - cost);
+  game.run.minutes_paid_to_jackpot += cost;
   add_to_counter(config_value(CV_TICKETS_SOLD_TODAY), 1);
   feed_jackpot(cost);
   redraw_figures(FIELD_TICKETS_SOLD_TODAY);
@@ -68,7 +69,7 @@ void buy_lottery_ticket() {
     won = matches < 4 ? config_value(CV_LOTTO_MATCH_1_PAYOFF - 1 + matches) : jackpot;
     // The cap cuts only what reaches the balance; the Great Orb below
     // records the whole win.
-    credit_balance(caller, won);
+    game.run.minutes_won_from_jackpot += credit_balance(caller, won);
     if (matches < 4)
       add_to_counter(jackpot, -won);  // may go below 0; the floor lifts it
     else
@@ -76,7 +77,7 @@ void buy_lottery_ticket() {
     add_to_counter(config_value(CV_PAYOUTS_TODAY), 1);
     result += bright(WHITE) + "Win" + number_text(won) + (matches < 4 ? " Min!" : " min-JACKPOT!");
   }
-  if (jackpot < config_value(CV_MIN_JACKPOT)) jackpot = config_value(CV_MIN_JACKPOT);
+  lift_jackpot_to_minimum();
   if (won > 0) record_great_orb_win(caller.record_number, won);
 
   show_status_line(result, 0);

@@ -114,8 +114,7 @@ void enter_door() {
   // hand this caller's record to the next new caller.
   if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
   choose_security_tier();
-  if (config_value(CV_CURRENT_JACKPOT) < config_value(CV_MIN_JACKPOT))
-    config_value(CV_CURRENT_JACKPOT) = config_value(CV_MIN_JACKPOT);
+  lift_jackpot_to_minimum();
   show_title_screen();
 }
 
@@ -123,6 +122,9 @@ void enter_door() {
 void report_exit_booking(const CallerBooking& booking) {
   if (!booking.account_written && user_slot(1).record_number > 0)
     print_local("The account of " + user_slot(1).name.trimmed() + " could not be saved.");
+  if (!booking.jackpot_booked && booking.account_written)
+    print_local("The jackpot could not be saved; the account of " + user_slot(1).name.trimmed() +
+                " was saved without this run's lottery.");
   if (booking.drop_file_written) return;
   const std::string name = drop_file_name();
   if (env().files->file_size(name) < 0)
@@ -157,13 +159,6 @@ void main_loop() {
     if (game.run.redraw_requested) redraw = true;
     if (!game.run.quit_requested) sandman_check(last_sandman_check);
   }
-}
-
-// The jackpot as ZELMOR.CFG holds it; the jackpot in memory when the file
-// cannot tell.
-int jackpot_on_disk() {
-  const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
-  return config_value_in_file(file, CV_CURRENT_JACKPOT).value_or(config_value(CV_CURRENT_JACKPOT));
 }
 
 }  // namespace
@@ -202,13 +197,9 @@ void exit_to_bbs() {
 
   send_text(std::string(CSI) + "2J");
   if (game.run.state_to_save >= STATE_SAVES) {
-    // The jackpot pays a lottery win: when it fell, the settings go first, so
-    // a crash cannot show the payout in the account while the jackpot on disk
-    // still holds it. Otherwise the caller paid into it, and goes first.
-    const bool jackpot_paid = config_value(CV_CURRENT_JACKPOT) < jackpot_on_disk();
-    if (jackpot_paid) save_config();
+    // The booking saves the settings too, before the account when the
+    // jackpot paid a win, after it when the caller paid into it.
     report_exit_booking(book_caller());
-    if (!jackpot_paid) save_config();
     release_in_use_marker();
   }
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));

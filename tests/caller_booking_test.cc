@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "data/account_file.h"
+#include "data/coding.h"
 #include "data/config_file.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
+#include "platform/env.h"
+#include "platform/random.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
 
@@ -121,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         BookingCase{"withdrawal, drop file unwritable", "w10\rq", DROP, 1, 90, 10, 50, "0"},
         BookingCase{"withdrawal, account unwritable at exit", "w10\rq", ACCOUNT_FILE_NAME, 2, 100,
                     0, 50, "0"},
+        // Line 16 is written first but taken back: both sides keep the 10.
         BookingCase{"deposit, account unwritable at exit", "d10\rq", ACCOUNT_FILE_NAME, 2, 100, 0,
-                    50, "-600"},
+                    50, "0"},
         // The checkpoint before the receiver books the deposit; the exit
         // must not book it again.
         BookingCase{"deposit, then a transfer", "d10\rx5\rmar\ryq", nullptr, 0, 105, 0, 55, "-600"},
@@ -199,6 +204,124 @@ TEST_F(CallerBookingTest, ANewAccountIsNeverHandedToTheNextNewCaller) {
   EXPECT_EQ(stored(4), decode_user_record(record("BOB", 40)));
   decode_config(env.files.files["ZELMOR.CFG"]);
   EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 4);
+}
+
+// The lottery's side of the books: the jackpot in ZELMOR.CFG. A ticket of
+// 5 with the pick 1427 against a draw of 0427 wins 50: the caller ends
+// with 145 and the jackpot with 455. The rule: the minutes in the accounts,
+// the jackpot and the BBS's time never grow.
+class LotteryBookingTest : public CallerBookingTest {
+ protected:
+  void SetUp() override {
+    CallerBookingTest::SetUp();
+    config_value(CV_CURRENT_JACKPOT) = 500;
+    env.files.files["ZELMOR.CFG"] = encode_config();
+    original = env.files.files;
+  }
+  void TearDown() override { script_random_fractions({}); }
+
+  // A winning ticket, then `then` (keys), then quit. The later fractions
+  // are for what follows the ticket (a theft's share).
+  void run_with_win(const std::string& then, std::vector<double> later = {}) {
+    later.insert(later.begin(), (427 + 0.5) / 10000);
+    script_random_fractions(later);
+    run("b1427\r" + then + "q");
+  }
+  int jackpot() {
+    std::size_t at = 42 + 2 * (CV_CURRENT_JACKPOT - 1);
+    return get_int16(env.files.files[CONFIG_FILE_NAME], at);
+  }
+  int lottery_books() { return books() + 60 * jackpot(); }
+
+  // A fresh program (no keys left over from the last) on the files of
+  // SetUp, killed after `kill_after` file operations (-1: never), then
+  // restarted; its files end up in `env`. Returns its file operations.
+  int killed_run(const std::string& then, const std::vector<double>& later, int kill_after) {
+    int operations = 0;
+    {
+      FakeEnv trial;
+      trial.files.files = original;
+      if (kill_after >= 0) trial.files.crash_after(kill_after);
+      std::vector<double> fractions = later;
+      fractions.insert(fractions.begin(), (427 + 0.5) / 10000);
+      script_random_fractions(fractions);
+      trial.console.type("b1427\r" + then + "q", 1);
+      run_program("RUN");
+      trial.files.restart();
+      operations = trial.files.mutations;
+      env.files.files = trial.files.files;
+    }
+    install_env(Env{&env.clock, &env.console, &env.line, &env.files});
+    return operations;
+  }
+
+  std::map<std::string, std::string> original;
+};
+
+TEST_F(LotteryBookingTest, AWinIsBookedOnBothSides) {
+  const int before = lottery_books();
+  run_with_win("");
+  EXPECT_EQ(stored(1).balance, 145);
+  EXPECT_EQ(jackpot(), 455);
+  EXPECT_EQ(lottery_books(), before);
+}
+
+// A kill after any file operation of a run with a win and then a transfer
+// or a robbery: the checkpoint before the receiver, and the one after the
+// victim, must not write the win into the account before ZELMOR.CFG has
+// given it up.
+TEST_F(LotteryBookingTest, AKillAnywhereAfterAWinCreatesNoMinutes) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::vector<double> later;
+    int john, mary, jackpot;  // without a kill
+  };
+  const Case cases[] = {
+      {"a transfer", "x5\rmar\ry", {}, 140, 55, 455},
+      // Mary has no defences: a theft of 7, and the fee of 5 feeds the jackpot.
+      {"a robbery", "rsmar\ry", {0.5}, 147, 43, 460},
+  };
+  for (const Case& c : cases) {
+    const int before = lottery_books();
+    const int operations = killed_run(c.keys, c.later, -1);
+    EXPECT_EQ(stored(1).balance, c.john) << c.what;
+    EXPECT_EQ(stored(2).balance, c.mary) << c.what;
+    EXPECT_EQ(jackpot(), c.jackpot) << c.what;
+    for (int n = 0; n <= operations; ++n) {
+      killed_run(c.keys, c.later, n);
+      EXPECT_LE(lottery_books(), before) << c.what << ", killed after operation " << n;
+    }
+  }
+}
+
+// ZELMOR.CFG cannot be replaced (a full disk refuses the temporary): the
+// account is booked without the ticket and the win, and the sysop is told.
+TEST_F(LotteryBookingTest, AJackpotThatCannotBeSavedKeepsTheWinOutOfTheAccount) {
+  const int before = lottery_books();
+  env.files.fail_writes_to(CONFIG_FILE_NAME);
+  run_with_win("d10\r");
+  env.files.stop_failing();
+  EXPECT_EQ(stored(1).balance, 110);  // 100 + the deposit of 10
+  EXPECT_EQ(jackpot(), 500);
+  EXPECT_EQ(line_16(), "-600");
+  EXPECT_EQ(lottery_books(), before);
+  EXPECT_NE(env.console.written.find("The jackpot could not be saved; the account of JOHN was "
+                                     "saved without this run's lottery."),
+            std::string::npos);
+}
+
+// The caller paid into the jackpot but his account cannot be written: the
+// jackpot on disk does not take his ticket either.
+TEST_F(LotteryBookingTest, ATicketTheAccountDoesNotShowNeverFeedsTheJackpot) {
+  const int before = lottery_books();
+  env.files.fail_writes_to(ACCOUNT_FILE_NAME, 2);  // after the entry's check
+  script_random_fractions({(1111 + 0.5) / 10000});
+  run("b1427\rq");  // no match
+  env.files.stop_failing();
+  EXPECT_EQ(stored(1).balance, 100);
+  EXPECT_EQ(jackpot(), 500);
+  EXPECT_EQ(lottery_books(), before);
 }
 
 }  // namespace

@@ -132,6 +132,56 @@ TEST_F(ConfigFileTest, EachRegionLandsAtItsOffset) {
   }
 }
 
+// A hand-edited file with prices and fees below 0: each is used as 0 and
+// named once on the local screen, every other value is used as the file
+// holds it, and the file itself is never rewritten for it.
+TEST_F(ConfigFileTest, NegativePricesAreUsedAsZeroAndNamedOnce) {
+  set_default_config();
+  const int prices[] = {CV_MIN_JACKPOT,          CV_LOTTO_TICKET_COST,
+                        CV_TIME_COP_COST,        CV_BOOBY_TRAP_COST,
+                        CV_TIME_COP_DAILY_FEE,   CV_TIME_COP_RESALE_VALUE,
+                        CV_ROBBERY_ATTEMPT_COST, CV_JAIL_FEE,
+                        CV_LOTTO_MATCH_1_PAYOFF, CV_LOTTO_MATCH_2_PAYOFF,
+                        CV_LOTTO_MATCH_3_PAYOFF};
+  for (int index : prices) config_value(index) = static_cast<int16_t>(-index);
+  config_value(CV_TIME_COP_COST) = 0;  // a price of 0 is used as it is, unnamed
+  config_value(2) = -30;               // a withdrawal limit is no price
+  config_value(CV_MAX_ACCOUNT_BALANCE) = -5;
+  config_value(CV_CURRENT_JACKPOT) = -7;
+  config_value(CV_TIME_STOLEN_TODAY) = -9;
+  const std::string file = encode_config();
+  cfg() = file;
+  reset_game_state();
+
+  ASSERT_TRUE(load_config());
+  for (int index : prices) EXPECT_EQ(config_value(index), 0) << index;
+  EXPECT_EQ(config_value(2), -30);
+  EXPECT_EQ(config_value(CV_MAX_ACCOUNT_BALANCE), -5);
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), -7);
+  EXPECT_EQ(config_value(CV_TIME_STOLEN_TODAY), -9);
+  EXPECT_EQ(env.console.written,
+            "ZELMOR.CFG: Minimum Jackpot (5-5000 Min) is -26; used as 0.\r\n"
+            "ZELMOR.CFG: Lotto Ticket Cost (1-20 Min) is -27; used as 0.\r\n"
+            "ZELMOR.CFG: Booby Trap Cost (1-30 Min) is -29; used as 0.\r\n"
+            "ZELMOR.CFG: Time Cop Daily Fee (0-10 Min) is -30; used as 0.\r\n"
+            "ZELMOR.CFG: Time Cop Resale Value (0-30 Min) is -31; used as 0.\r\n"
+            "ZELMOR.CFG: Cost per Robbery Attempt (0-20 Min) is -32; used as 0.\r\n"
+            "ZELMOR.CFG: Get Out of Jail Fee (1-45 Min) is -38; used as 0.\r\n"
+            "ZELMOR.CFG: Lotto Match 1 of 4 Payoff (0-60) is -42; used as 0.\r\n"
+            "ZELMOR.CFG: Lotto Match 2 of 4 Payoff (0-180) is -43; used as 0.\r\n"
+            "ZELMOR.CFG: Lotto Match 3 of 4 Payoff (0-360) is -44; used as 0.\r\n");
+
+  // A door run loads the file again once the in-use marker is its own.
+  env.console.written.clear();
+  ASSERT_TRUE(load_config());
+  EXPECT_EQ(config_value(CV_LOTTO_TICKET_COST), 0);
+  EXPECT_EQ(env.console.written, "");
+  EXPECT_EQ(cfg(), file);
+  // The door run's own save keeps the file's settings as they were.
+  ASSERT_TRUE(save_config());
+  EXPECT_EQ(cfg(), file);
+}
+
 TEST_F(ConfigFileTest, MissingFileSaysSoInTwoLines) {
   config_value(22) = 1234;
   EXPECT_FALSE(config_file_exists());

@@ -56,8 +56,6 @@ struct CrashCase {
   const char* command = "RUN";
   std::vector<int> console_keys = {};  // the sysop's, for the editor
   const char* caller = "JOHN";
-  // Why the case is skipped for now: a known fault it finds.
-  const char* known_fault = nullptr;
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) {
@@ -143,7 +141,6 @@ class CrashLoop : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashLoop, FilesStayWholeAndNoMinuteAppears) {
   const CrashCase& c = GetParam();
-  if (c.known_fault) GTEST_SKIP() << c.known_fault;
   const Files start = directory(c);
   const int64_t books = harness::books_with_jackpot_in(reader(start));
   const RunResult clean = run_case(c, start, 1 << 20);
@@ -218,13 +215,6 @@ const std::function<void(Door&)> UNGUARDED = defences(0, 0, {});
 const std::function<void(Door&)> SURE_ARREST =
     defences(1, 0, {{CV_BOOBY_TRAP_TRIGGER_CHANCE, 100}, {CV_ARREST_SUCCESS_RATE, 100}});
 
-// A lottery win raises the caller's balance in memory while the jackpot
-// that paid it is still on disk, and the checkpoint before another account
-// is credited writes the caller's account alone: a crash right after it
-// shows the win twice. Skipped until the checkpoint saves the jackpot first.
-constexpr const char* UNTIL_THE_CHECKPOINT_SAVES_THE_JACKPOT =
-    "until the checkpoint saves the jackpot first";
-
 INSTANTIATE_TEST_SUITE_P(
     Operations, CrashLoop,
     ::testing::Values(
@@ -260,24 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                   ROBBERY + std::vector<CallerStep>{{"pay up now", "n"}}, "Then, ROT!",
                   SURE_ARREST},
         CrashCase{"LotteryWin", then_quit(LOTTERY), "You Matched 4", nullptr, JACKPOT_DRAW},
-        CrashCase{"LotteryWinThenTransfer",
-                  then_quit(LOTTERY + TRANSFER),
-                  "Done!",
-                  nullptr,
-                  JACKPOT_DRAW,
-                  "RUN",
-                  {},
-                  "JOHN",
-                  UNTIL_THE_CHECKPOINT_SAVES_THE_JACKPOT},
-        CrashCase{"LotteryWinThenRobbery",
-                  then_quit(LOTTERY + ROBBERY),
-                  "Success! You Managed To Steal",
-                  UNGUARDED,
-                  JACKPOT_DRAW,
-                  "RUN",
-                  {},
-                  "JOHN",
-                  UNTIL_THE_CHECKPOINT_SAVES_THE_JACKPOT},
+        CrashCase{"LotteryWinThenTransfer", then_quit(LOTTERY + TRANSFER), "Done!", nullptr,
+                  JACKPOT_DRAW},
+        CrashCase{"LotteryWinThenRobbery", then_quit(LOTTERY + ROBBERY),
+                  "Success! You Managed To Steal", UNGUARDED, JACKPOT_DRAW},
         CrashCase{"LogViewer",
                   then_quit({{"Select Command [", "s"}, {"Press A Key To Continue", "x"}}),
                   "Press A Key To Continue"},

@@ -280,6 +280,35 @@ TEST_F(SettleRobberyTest, NoticesAreWrittenExactlyAsTheLogHoldsThem) {
                                 "cops and 0 booby traps were also lost."}));
 }
 
+// The victim's record cannot be written (a file-size limit, an I/O error):
+// whatever the ending, nothing is stolen, nobody is jailed or wounded, no
+// notice or figure is booked; the caller is told in one line.
+TEST_F(SettleRobberyTest, AVictimWhoseRecordCannotBeWrittenLosesNothing) {
+  const Encounter endings[] = {fought(0, 1, OUTCOME_NONE), fought(5, 3, OUTCOME_ARRESTED, 1, 0),
+                               fought(5, 3, OUTCOME_ESCAPED_WOUNDED, 0, 1)};
+  for (const Encounter& encounter : endings) {
+    const auto files = env.files.files;
+    const std::string shared = encode_config();  // figures, jail, Great Orb
+    env.console.written.clear();
+    env.files.fail_writes_to(ACCOUNT_FILE_NAME);
+    script_random_fractions({0.5});
+    settle_robbery(encounter);
+    env.files.stop_failing();
+    EXPECT_EQ(env.files.files, files) << "outcome " << encounter.outcome;
+    EXPECT_EQ(encode_config(), shared) << "outcome " << encounter.outcome;
+    EXPECT_EQ(user_slot(1).balance, 50);
+    EXPECT_EQ(user_slot(1).robberies_today, 0);
+    EXPECT_EQ(user_slot(1).in_jail, 0);
+    EXPECT_EQ(user_slot(1).wounded, 0);
+    EXPECT_EQ(user_slot(2).balance, 100);
+    EXPECT_EQ(user_slot(2).time_cops, 3);
+    EXPECT_EQ(
+        lines(),
+        (std::vector<std::string>{RED + "The Robbery Could Not Be Recorded, Nothing Was Stolen."}))
+        << "outcome " << encounter.outcome;
+  }
+}
+
 struct JailCase {
   const char* name;
   std::vector<JailCell> before;

@@ -1,6 +1,9 @@
 // The crash trials of every other command that writes a file: a robbery, a
-// lottery ticket and its draw, the log viewer's seen marks, the day's
-// maintenance at a door run's start, and the configuration editor's save.
+// lottery ticket and its draw, a win followed by a transfer or a robbery
+// (whose checkpoints write the caller with the win in memory), a robbery
+// whose victim's record cannot be written, the log viewer's seen marks, the
+// day's maintenance at a door run's start, and the configuration editor's
+// save.
 // Each trial kills the real program with SIGKILL at a random moment; then
 // every file is whole, the books (the accounts, the jackpot, the caller's
 // time handed to the BBS) hold no more minutes than before, and the next
@@ -9,6 +12,7 @@
 // any failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -68,6 +72,52 @@ void prepare(const ScratchDir& dir, bool maintenance_due) {
     notices += encode_log_record(record);
   }
   dir.write_file(LOG_FILE_NAME, notices);
+}
+
+// JOHN and seven others, the last, ZED, unprotected and beyond a file-size
+// limit that every other file of the door stays below: his record cannot be
+// written. No notices, so the log never reaches the limit either.
+constexpr int UNWRITABLE_VICTIM_RECORD = 8;
+
+void prepare_unwritable_victim(const ScratchDir& dir) {
+  prepare(dir, false);
+  std::filesystem::remove(dir.path_of(LOG_FILE_NAME));
+  std::string accounts;
+  for (const char* name : {"JOHN", "MARY", "PETE", "ANN", "BOB", "CLEO", "DAN", "ZED"}) {
+    UserRecord record;
+    record.name.set(name);
+    record.balance = 200;
+    accounts += encode_user_record(record);
+  }
+  dir.write_file(ACCOUNT_FILE_NAME, accounts);
+  reset_game_state();
+  decode_config(config(false));
+  config_value(CV_ACCOUNT_COUNT) = UNWRITABLE_VICTIM_RECORD;
+  dir.write_file(CONFIG_FILE_NAME, encode_config());
+}
+
+// Tickets with the pick 1111 until one wins (a draw matches at least one
+// digit about one time in three).
+DoorStep tickets_until_a_win() {
+  return {
+      "tickets until one wins", [](Program& door) {
+        const auto row_24 = [&] { return door.screen(Side::local).row_text(24); };
+        for (int ticket = 0; ticket < 30; ++ticket) {
+          if (!harness::type_locally(
+                  door, "b", harness::prompt_shows(door, Side::local, "Enter Your 4 Digit Number")))
+            return false;
+          if (!harness::type_locally(door, "1111\r", [&] {
+                const std::string row = row_24();
+                return row.find("Lose.") != std::string::npos ||
+                       row.find("Min!") != std::string::npos ||
+                       row.find("JACKPOT!") != std::string::npos;
+              }))
+            return false;
+          // The result's pause ends at the next key, the next command's.
+          if (row_24().find("Lose.") == std::string::npos) return true;
+        }
+        return false;
+      }};
 }
 
 // The next caller gets past the marker the killed program left and leaves.
@@ -140,6 +190,20 @@ CrashScenario scenario(const std::string& name, bool maintenance_due, std::vecto
   return s;
 }
 
+// The robbery of ZED, whose record the limit keeps from being written: it
+// is told, not recorded.
+CrashScenario unwritable_victim_scenario() {
+  CrashScenario s =
+      scenario("RobberyOfAnUnwritableVictim", false,
+               {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
+                harness::key_step("s", "Rob Who"), harness::answer_step("ZED", "[Y/N]"),
+                harness::key_step("y", "The Robbery Could Not Be Recorded, Nothing Was Stolen."),
+                harness::quit_step()});
+  s.prepare = prepare_unwritable_victim;
+  s.options.file_size_limit = (UNWRITABLE_VICTIM_RECORD - 1) * ACCOUNT_RECORD_SIZE;
+  return s;
+}
+
 class KillDuring : public ::testing::TestWithParam<CrashScenario> {};
 
 TEST_P(KillDuring, FilesStayWholeNoMinutesAppearAndTheNextCallerGetsIn) {
@@ -156,6 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
         scenario("Lottery", false,
                  {harness::enter_step(), harness::key_step("b", "Enter Your 4 Digit Number"),
                   harness::answer_step("1234", "My Number:"), harness::quit_step()}),
+        scenario("WinThenTransfer", false,
+                 {harness::enter_step(), tickets_until_a_win(),
+                  harness::key_step("x", "Transfer How Much"),
+                  harness::answer_step("5", "Transfer To"),
+                  harness::answer_step("mar", "Do You Mean MARY"), harness::key_step("y", "Done!"),
+                  harness::quit_step()}),
+        scenario("WinThenRobbery", false,
+                 {harness::enter_step(), tickets_until_a_win(),
+                  harness::key_step("r", "Rob Specific Or Random User"),
+                  harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
+                  fight_and_jail(), harness::quit_step()}),
+        unwritable_victim_scenario(),
         scenario("LogViewer", false,
                  {harness::enter_step(), show_logs(), any_key_to_menu(), harness::quit_step()}),
         scenario("Maintenance", true, {harness::enter_step(), harness::quit_step()}),

@@ -6,7 +6,9 @@
 // account file and a log of whole records stay whole; a run that saved
 // leaves a drop file of exactly 34 CR LF lines and no in-use marker; a run
 // refused at another node's marker changes no file; and no temporary file is
-// left behind while the disk has room.
+// left behind while the disk has room. On a run whose disk fills up, the
+// books never grow: the accounts' balances, the jackpot and the BBS's time
+// end no higher than they started, but for what the rules granted.
 //
 // Input: sections separated by "\n#\n":
 //   options  [0] bits: 1 ZELMOR.CFG missing, 2 drop file missing,
@@ -21,12 +23,17 @@
 //   caller   chunks of [seconds to wait] [length] [bytes]
 //   local    chunks of [seconds to wait] [length] [keys]; a 0 key followed by
 //            a scan code is an extended key (0, 59 is F1)
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/account_file.h"
+#include "data/coding.h"
 #include "data/config_file.h"
+#include "data/drop_file.h"
 #include "data/game_state.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
@@ -112,6 +119,28 @@ bool is_34_lines(const std::string& content) {
   return lines == DROP_FILE_LINE_COUNT;
 }
 
+// The minutes in every whole record of the account file.
+int64_t balances(const std::map<std::string, std::string>& files) {
+  const auto it = files.find(ACCOUNTS);
+  if (it == files.end()) return 0;
+  int64_t sum = 0;
+  for (size_t at = 0; at + ACCOUNT_RECORD_SIZE <= it->second.size(); at += ACCOUNT_RECORD_SIZE)
+    sum += decode_user_record(it->second.substr(at, ACCOUNT_RECORD_SIZE)).balance;
+  return sum;
+}
+
+int64_t jackpot(const std::map<std::string, std::string>& files) {
+  std::size_t at = 42 + 2 * (CV_CURRENT_JACKPOT - 1);
+  return get_int16(files.at(CONFIG_FILE_NAME), at);
+}
+
+// Line 16 of a drop file the door wrote (34 CR LF lines).
+double line_16(const std::string& content) {
+  size_t at = 0;
+  for (int line = 1; line < 16; ++line) at = content.find("\r\n", at) + 2;
+  return drop_file_number(content.substr(at, content.find("\r\n", at) - at));
+}
+
 }  // namespace
 
 ZELMOR_FUZZ_TARGET(door_run) {
@@ -172,6 +201,21 @@ ZELMOR_FUZZ_TARGET(door_run) {
           "the drop file must be 34 CR LF lines");
   } else if (!maint && (options & 16)) {
     fuzz_check(after == before, "a refused run must change no file");
+  }
+
+  // The books of a run on a full disk, in seconds. A BBS figure beyond
+  // what line 16 can be written back as is left out: its rounding is no
+  // fault of the books.
+  const double entry_time = game.run.time_adjustment_at_entry;
+  if (!maint && (options & 128) && config_whole && after.count(CONFIG_FILE_NAME) &&
+      before.count(DROP) && after.count(DROP) && entry_time > -1e9 && entry_time < 1e9) {
+    const double time_moved = after.at(DROP) == before.at(DROP) || !is_34_lines(after.at(DROP))
+                                  ? 0
+                                  : line_16(after.at(DROP)) - entry_time;
+    const double grown =
+        60.0 * (balances(after) - balances(before) + jackpot(after) - jackpot(before)) +
+        time_moved - static_cast<double>(game.run.seconds_granted);
+    fuzz_check(grown < 1, "a full disk must never create minutes");
   }
   if (!(options & 128)) fuzz_check(!has_temporary(env.files), "no temporary file may stay");
 }
