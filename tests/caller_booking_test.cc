@@ -228,8 +228,7 @@ class LotteryBookingTest : public CallerBookingTest {
     run("b1427\r" + then + "q");
   }
   int jackpot() {
-    std::size_t at = 42 + 2 * (CV_CURRENT_JACKPOT - 1);
-    return get_int16(env.files.files[CONFIG_FILE_NAME], at);
+    return config_value_in_file(env.files.files[CONFIG_FILE_NAME], CV_CURRENT_JACKPOT).value_or(-1);
   }
   int lottery_books() { return books() + 60 * jackpot(); }
 
@@ -251,7 +250,7 @@ class LotteryBookingTest : public CallerBookingTest {
       operations = trial.files.mutations;
       env.files.files = trial.files.files;
     }
-    install_env(Env{&env.clock, &env.console, &env.line, &env.files});
+    install_env(Env{&env.clock, &env.console, &env.line, &env.files, &env.random});
     return operations;
   }
 
