@@ -88,6 +88,8 @@ bool load_config() {
     print_local("Use the ZELMOR CONFIG command to create.");
     return false;
   }
+  // Taken before the read, so a save in between shows as a change later.
+  const std::string stamp = files.file_stamp(CONFIG_FILE_NAME);
   const std::optional<std::string> bytes = files.read_file(CONFIG_FILE_NAME);
   if (!bytes) {
     print_local("ZELMOR.CFG cannot be read, terminating program.");
@@ -109,7 +111,13 @@ bool load_config() {
     return false;
   }
   decode_config(*bytes);
+  game.config_file_stamp = stamp;
   return true;
+}
+
+bool config_changed_since_load() {
+  return game.config_file_stamp.empty() ||
+         env().files->file_stamp(CONFIG_FILE_NAME) != game.config_file_stamp;
 }
 
 namespace {

@@ -36,6 +36,10 @@ bool config_file_exists();
 // Returns true only when the file was read.
 bool load_config();
 
+// True unless ZELMOR.CFG is known to be as the last load_config read it:
+// another command may have saved it since.
+bool config_changed_since_load();
+
 // Which command saves: each one owns a part of the file (the door run its
 // counters, jackpot, jail, Great Orb, account count and maintenance date;
 // maintenance the statistics and the date; the editor the drop file path and
