@@ -36,16 +36,20 @@ std::string_view record_in(std::string_view block, int index) {
   return at < block.size() ? block.substr(at, ACCOUNT_RECORD_SIZE) : std::string_view();
 }
 
-// A stored name without its padding; zero bytes pad too. Bytes missing at
-// the file's end read as blanks, so a short name trims as a padded one.
-std::string_view trimmed_name(std::string_view record) {
-  std::string_view name = record.substr(0, std::min<std::size_t>(record.size(), NAME_WIDTH));
+// The name bytes of a record as they lie; fewer where the file ends, whose
+// missing bytes count as blanks.
+std::string_view stored_name(std::string_view record) {
+  return record.substr(0, std::min<std::size_t>(record.size(), NAME_WIDTH));
+}
+
+// A stored name without its padding; zero bytes pad too.
+std::string_view trimmed(std::string_view name) {
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
   return name;
 }
 
-// Looks at the names of records 1 to account_count in turn, where they lie
-// in the file, until `matches` accepts one; then that record is decoded into
+// Shows the stored names of records 1 to account_count in turn, where they
+// lie in the file, until `matches` accepts one; then that record is decoded into
 // the slot and record_number is its number. When none matches, the slot
 // holds the last record counted and record_number is 0. Returns false (and
 // changes nothing) when the file cannot be read.
@@ -68,7 +72,7 @@ bool search_accounts(int slot, const Matches& matches) {
     if (!bytes) return false;
     block = std::move(*bytes);
     for (int i = 0; i < block_records && found == 0; ++i)
-      if (matches(trimmed_name(record_in(block, i)))) found = block_first + i;
+      if (matches(stored_name(record_in(block, i)))) found = block_first + i;
     file_ended = block.size() < block_size;
     if (found != 0 || file_ended || block_first + block_records > count) break;
     block_first += block_records;
@@ -122,8 +126,11 @@ bool account_find_or_create(int slot, std::string_view name) {
   FixedText<NAME_WIDTH> wanted;
   wanted.set(name);
   const std::string wanted_name = wanted.trimmed();
-  const bool exists =
-      search_accounts(slot, [&](std::string_view stored) { return stored == wanted_name; });
+  // Most names differ in their first bytes; only a name that starts as the
+  // caller's is trimmed.
+  const bool exists = search_accounts(slot, [&](std::string_view stored) {
+    return stored.starts_with(wanted_name) && trimmed(stored).size() == wanted_name.size();
+  });
   if (!exists) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number != 0) return true;
@@ -152,7 +159,8 @@ bool account_find_by_prefix(int slot, std::string_view text) {
   return search_accounts(slot, [&](std::string_view stored) {
     return stored.size() >= text.size() &&
            std::equal(text.begin(), text.end(), stored.begin(),
-                      [](char a, char b) { return upper_case(a) == upper_case(b); });
+                      [](char a, char b) { return upper_case(a) == upper_case(b); }) &&
+           trimmed(stored).size() >= text.size();
   });
 }
 
