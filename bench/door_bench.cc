@@ -157,6 +157,13 @@ void prepare(const harness::ScratchDir& dir, int accounts) {
   const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
   utimensat(AT_FDCWD, dir.path_of("ZELMOR.CFG").c_str(), an_hour_ago, 0);
   dir.write_file("ZLMRUSER.DAT", accounts_file(accounts, "BENCH CALLER"));
+  // On disk, as a file written long ago: the door's own fsync of one record
+  // must not pay for flushing the bytes the benchmark has just written.
+  const int fd = ::open(dir.path_of("ZLMRUSER.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
   write_drop_file(dir, "BENCH CALLER");
 }
 
@@ -402,6 +409,8 @@ RunTimes door_run_once(int accounts) {
 void measure_start_and_accounts() {
   std::vector<double> title, true_start, single, many, single_cpu, many_cpu;
   long peak = 0;
+  long single_peak = 0;
+  long many_peak = 0;
   harness::ScratchDir dir;
   for (int i = 0; i < RUNS; ++i) {
     const RunTimes one = door_run_once(1);
@@ -412,6 +421,8 @@ void measure_start_and_accounts() {
     single_cpu.push_back(one.cpu);
     many_cpu.push_back(full.cpu);
     peak = std::max({peak, one.peak_kib, full.peak_kib});
+    single_peak = std::max(single_peak, one.peak_kib);
+    many_peak = std::max(many_peak, full.peak_kib);
 
     harness::LaunchOptions options;
     options.program = "/bin/true";
@@ -429,6 +440,8 @@ void measure_start_and_accounts() {
          1000 * median(single_cpu), "ms", "one account");
   figures.push_back({"peak resident memory over those runs", static_cast<double>(peak) / 1024,
                      figures[1].floor, "MiB", "sleep(1)"});
+  report("peak resident memory, caller in record 32,767", static_cast<double>(many_peak) / 1024,
+         static_cast<double>(single_peak) / 1024, "MiB", "one account");
 }
 
 void measure_maintenance() {
