@@ -27,6 +27,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,9 +150,20 @@ void write_drop_file(const harness::ScratchDir& dir, const std::string& name) {
 }
 
 // A door directory with `accounts` accounts, the caller in the last one.
+// The settings are as the last caller's run left them an hour ago, not
+// written this instant (which the door would have to read again).
 void prepare(const harness::ScratchDir& dir, int accounts) {
   dir.write_file("ZELMOR.CFG", config_with(accounts, today()));
+  const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  utimensat(AT_FDCWD, dir.path_of("ZELMOR.CFG").c_str(), an_hour_ago, 0);
   dir.write_file("ZLMRUSER.DAT", accounts_file(accounts, "BENCH CALLER"));
+  // On disk, as a file written long ago: the door's own fsync of one record
+  // must not pay for flushing the bytes the benchmark has just written.
+  const int fd = ::open(dir.path_of("ZLMRUSER.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
   write_drop_file(dir, "BENCH CALLER");
 }
 
@@ -369,6 +381,7 @@ void measure_socket_echo(int samples) {
 struct RunTimes {
   double to_title;
   double whole;
+  double cpu;
   long peak_kib;
 };
 
@@ -390,12 +403,14 @@ RunTimes door_run_once(int accounts) {
     return !door.running();
   });
   if (!door.wait_for_exit()) fail("the door did not end", &door);
-  return {to_title, seconds_since(start), peak};
+  return {to_title, seconds_since(start), door.cpu_seconds(), peak};
 }
 
 void measure_start_and_accounts() {
-  std::vector<double> title, true_start, single, many;
+  std::vector<double> title, true_start, single, many, single_cpu, many_cpu;
   long peak = 0;
+  long single_peak = 0;
+  long many_peak = 0;
   harness::ScratchDir dir;
   for (int i = 0; i < RUNS; ++i) {
     const RunTimes one = door_run_once(1);
@@ -403,7 +418,11 @@ void measure_start_and_accounts() {
     single.push_back(one.whole);
     const RunTimes full = door_run_once(LAST_ACCOUNT);
     many.push_back(full.whole);
+    single_cpu.push_back(one.cpu);
+    many_cpu.push_back(full.cpu);
     peak = std::max({peak, one.peak_kib, full.peak_kib});
+    single_peak = std::max(single_peak, one.peak_kib);
+    many_peak = std::max(many_peak, full.peak_kib);
 
     harness::LaunchOptions options;
     options.program = "/bin/true";
@@ -417,8 +436,12 @@ void measure_start_and_accounts() {
          "/bin/true");
   report("door run, caller in record 32,767", 1000 * median(many), 1000 * median(single), "ms",
          "one account");
+  report("door run, caller in record 32,767, processor", 1000 * median(many_cpu),
+         1000 * median(single_cpu), "ms", "one account");
   figures.push_back({"peak resident memory over those runs", static_cast<double>(peak) / 1024,
                      figures[1].floor, "MiB", "sleep(1)"});
+  report("peak resident memory, caller in record 32,767", static_cast<double>(many_peak) / 1024,
+         static_cast<double>(single_peak) / 1024, "MiB", "one account");
 }
 
 void measure_maintenance() {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,31 +25,75 @@ void load_into(UserSlot& slot, std::string_view bytes) {
   static_cast<UserRecord&>(slot) = decode_user_record(bytes);
 }
 
-// Reads records 1 to account_count in turn into the slot until `matches`
-// accepts one; then record_number is that record's number, otherwise 0.
-// Returns false (and changes nothing) when the file cannot be read.
-bool search_accounts(int slot, const std::function<bool(const UserRecord&)>& matches) {
-  const std::optional<std::string> file = env().files->read_file(ACCOUNT_FILE_NAME);
-  if (!file) return false;
-  UserSlot& s = user_slot(slot);
-  s.record_number = 0;
-  const std::string_view bytes = *file;
-  for (int n = 1; n <= config_value(CV_ACCOUNT_COUNT); ++n) {
-    const auto offset = static_cast<std::size_t>(record_offset(n));
-    load_into(s, offset < bytes.size() ? bytes.substr(offset, ACCOUNT_RECORD_SIZE) : "");
-    if (matches(s)) {
-      s.record_number = static_cast<int16_t>(n);
-      break;
-    }
+// The searches stream the file through a buffer of this many records (under
+// 128 KiB), so a file of 32,767 accounts is never held whole.
+constexpr int RECORDS_PER_BLOCK = 2048;
+
+// Record `index` (from 0) of a block as the file holds it: short or empty
+// where the file ends.
+std::string_view record_in(std::string_view block, int index) {
+  const auto at = static_cast<std::size_t>(index) * ACCOUNT_RECORD_SIZE;
+  return at < block.size() ? block.substr(at, ACCOUNT_RECORD_SIZE) : std::string_view();
+}
+
+// The name bytes of a record as they lie; fewer where the file ends, whose
+// missing bytes count as blanks.
+std::string_view stored_name(std::string_view record) {
+  return record.substr(0, std::min<std::size_t>(record.size(), NAME_WIDTH));
+}
+
+// A stored name without its padding; zero bytes pad too.
+std::string_view trimmed(std::string_view name) {
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+  return name;
+}
+
+// Shows the stored names of records 1 to account_count in turn, where they
+// lie in the file, until `matches` accepts one; then that record is decoded into
+// the slot and record_number is its number. When none matches, the slot
+// holds the last record counted and record_number is 0. Returns false (and
+// changes nothing) when the file cannot be read.
+template <typename Matches>
+bool search_accounts(int slot, const Matches& matches) {
+  FileSystem& files = *env().files;
+  const int count = config_value(CV_ACCOUNT_COUNT);
+  std::string block;
+  int block_first = 1;  // the record number of the block's first record
+  int block_records = 0;
+  int found = 0;
+  bool file_ended = false;
+  // The first block is read even when no account is counted: a file that
+  // cannot be read must still say so.
+  for (;;) {
+    block_records = std::clamp(count - block_first + 1, 0, RECORDS_PER_BLOCK);
+    const auto block_size = static_cast<std::size_t>(block_records) * ACCOUNT_RECORD_SIZE;
+    std::optional<std::string> bytes = files.read_at(ACCOUNT_FILE_NAME, record_offset(block_first),
+                                                     static_cast<int64_t>(block_size));
+    if (!bytes) return false;
+    block = std::move(*bytes);
+    for (int i = 0; i < block_records && found == 0; ++i)
+      if (matches(stored_name(record_in(block, i)))) found = block_first + i;
+    file_ended = block.size() < block_size;
+    if (found != 0 || file_ended || block_first + block_records > count) break;
+    block_first += block_records;
   }
+  const int last_read = block_first + block_records - 1;
+  // Every record counted behind the file's end has a blank name.
+  if (found == 0 && file_ended && count > last_read && matches(std::string_view()))
+    found = last_read + 1;
+
+  UserSlot& s = user_slot(slot);
+  s.record_number = static_cast<int16_t>(found);
+  const int shown = found != 0 ? found : count;
+  if (shown >= block_first && shown <= last_read)
+    load_into(s, record_in(block, shown - block_first));
+  else if (shown >= 1)
+    load_into(s, "");
   return true;
 }
 
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
+char upper_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -82,8 +125,12 @@ bool account_find_or_create(int slot, std::string_view name) {
   // otherwise a caller with a longer name would get a new account each time.
   FixedText<NAME_WIDTH> wanted;
   wanted.set(name);
-  const bool exists = search_accounts(
-      slot, [&](const UserRecord& record) { return record.name.trimmed() == wanted.trimmed(); });
+  const std::string wanted_name = wanted.trimmed();
+  // Most names differ in their first bytes; only a name that starts as the
+  // caller's is trimmed.
+  const bool exists = search_accounts(slot, [&](std::string_view stored) {
+    return stored.starts_with(wanted_name) && trimmed(stored).size() == wanted_name.size();
+  });
   if (!exists) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number != 0) return true;
@@ -109,9 +156,11 @@ bool account_find_or_create(int slot, std::string_view name) {
 }
 
 bool account_find_by_prefix(int slot, std::string_view text) {
-  const std::string prefix = upper_case(text);
-  return search_accounts(slot, [&](const UserRecord& record) {
-    return upper_case(record.name.trimmed()).starts_with(prefix);
+  return search_accounts(slot, [&](std::string_view stored) {
+    return stored.size() >= text.size() &&
+           std::equal(text.begin(), text.end(), stored.begin(),
+                      [](char a, char b) { return upper_case(a) == upper_case(b); }) &&
+           trimmed(stored).size() >= text.size();
   });
 }
 

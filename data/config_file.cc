@@ -106,6 +106,8 @@ bool load_config() {
     print_local("Use the ZELMOR CONFIG command to create.");
     return false;
   }
+  // Taken before the read, so a save in between shows as a change later.
+  const std::string stamp = files.file_stamp(CONFIG_FILE_NAME);
   const std::optional<std::string> bytes = files.read_file(CONFIG_FILE_NAME);
   if (!bytes) {
     print_local("ZELMOR.CFG cannot be read, terminating program.");
@@ -127,6 +129,7 @@ bool load_config() {
   }
   decode_config(*bytes);
   use_negative_prices_as_zero();
+  game.config_file_stamp = stamp;
   return true;
 }
 
@@ -150,6 +153,11 @@ void use_negative_prices_as_zero() {
 int16_t jackpot_on_disk() {
   const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
   return config_value_in_file(file, CV_CURRENT_JACKPOT).value_or(config_value(CV_CURRENT_JACKPOT));
+}
+
+bool config_changed_since_load() {
+  return game.config_file_stamp.empty() ||
+         env().files->file_stamp(CONFIG_FILE_NAME) != game.config_file_stamp;
 }
 
 namespace {

@@ -49,6 +49,10 @@ void use_negative_prices_as_zero();
 // cannot tell.
 int16_t jackpot_on_disk();
 
+// True unless ZELMOR.CFG is known to be as the last load_config read it:
+// another command may have saved it since.
+bool config_changed_since_load();
+
 // Which command saves: each one owns a part of the file (the door run its
 // counters, jackpot, jail, Great Orb, account count and maintenance date;
 // maintenance the statistics and the date; the editor the drop file path and

@@ -203,6 +203,7 @@ struct GameState {
   Table<ConfigItem, 44> config_items;
   Table<int16_t, 44> config_menu_map;
   Table<std::string, DROP_FILE_LINE_COUNT> drop_file_lines;
+  std::string config_file_stamp;  // ZELMOR.CFG as the settings were last read
   LogRecord current_log;
   DoorRunValues run;
   ScreenState screen;

@@ -106,6 +106,11 @@ class FileSystem {
   virtual bool exists(const std::string& name) = 0;
   // The file's size in bytes, or -1 when it does not exist.
   virtual int64_t file_size(const std::string& name) = 0;
+  // A text that stays the same while the file is unchanged and differs once
+  // it may have changed (written, or another file put in its place). Empty
+  // when the file does not exist or a change could not be told (one within
+  // the file system's timestamp granularity); empty never means unchanged.
+  virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
   // Why the last read_file that returned nothing failed, as an errno value,

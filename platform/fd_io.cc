@@ -18,16 +18,39 @@ bool is_hang_up_error(int error) {
          error == EBADF || error == ENOTCONN;
 }
 
+unsigned time_span = 1;  // 0 is no span: a watch that never looked
+
 }  // namespace
 
-ReadOutcome read_ready(int fd, std::string& buffer, size_t limit) {
+InputSeen input_seen(const InputWatch& watch) {
+  return watch.watched && watch.looked_in == time_span ? watch.seen : InputSeen::unknown;
+}
+
+void note_input_seen(InputWatch& watch, InputSeen seen) {
+  watch.seen = seen;
+  watch.looked_in = time_span;
+}
+
+void input_may_have_arrived() {
+  if (++time_span == 0) time_span = 1;
+}
+
+ReadOutcome read_ready(int fd, std::string& buffer, size_t limit, InputWatch* watch) {
+  InputWatch unwatched;
+  InputWatch& known = watch != nullptr ? *watch : unwatched;
   ReadOutcome outcome;
   while (outcome.bytes < limit) {
-    pollfd ready{fd, POLLIN, 0};
-    if (retry_on_eintr([&] { return poll(&ready, 1, 0); }) <= 0) break;
-    if (!(ready.revents & POLLIN)) {
-      outcome.hung_up = (ready.revents & HANG_UP_EVENTS) != 0;
-      break;
+    const InputSeen seen = input_seen(known);
+    if (seen == InputSeen::drained) break;
+    if (seen != InputSeen::ready) {
+      pollfd ready{fd, POLLIN, 0};
+      const int polled = retry_on_eintr([&] { return poll(&ready, 1, 0); });
+      if (polled == 0) note_input_seen(known, InputSeen::drained);
+      if (polled <= 0) break;
+      if (!(ready.revents & POLLIN)) {
+        outcome.hung_up = (ready.revents & HANG_UP_EVENTS) != 0;
+        break;
+      }
     }
     char chunk[512];
     const size_t wanted = std::min(sizeof chunk, limit - outcome.bytes);
@@ -35,9 +58,16 @@ ReadOutcome read_ready(int fd, std::string& buffer, size_t limit) {
     if (got > 0) {
       buffer.append(chunk, static_cast<size_t>(got));
       outcome.bytes += static_cast<size_t>(got);
+      // A read gives all that is there up to its size: a short one emptied
+      // the descriptor, a full one may have left more.
+      note_input_seen(known,
+                      static_cast<size_t>(got) < wanted ? InputSeen::drained : InputSeen::unknown);
       continue;
     }
+    note_input_seen(known, InputSeen::unknown);
     if (got == 0 || is_hang_up_error(errno)) outcome.hung_up = true;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      note_input_seen(known, InputSeen::drained);
     break;  // EAGAIN: the bytes poll saw are gone
   }
   return outcome;
@@ -68,7 +98,8 @@ WriteOutcome write_all(int fd, std::string_view bytes, const WritePolicy& policy
       continue;
     }
     if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return WriteOutcome::hung_up;
-    // Full: wait until the other side takes some.
+    // Full: wait until the other side takes some. Input may come meanwhile.
+    input_may_have_arrived();
     pollfd room{fd, POLLOUT, 0};
     const int ready = poll(&room, 1, policy.stall_ms);
     if (ready < 0 && errno == EINTR) {

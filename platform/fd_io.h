@@ -21,10 +21,32 @@ struct ReadOutcome {
   bool hung_up = false;  // end of file, EIO, or a hang-up reported by poll
 };
 
+// What the last look at a descriptor's input found. The clock's wait polls
+// every descriptor it watches at once; what it found holds until time
+// passes without a look (the next wait, a write that waited for room), so
+// the reads after a wait ask poll nothing again, and a read that came back
+// short has emptied the descriptor.
+enum class InputSeen { unknown, ready, drained };
+
+struct InputWatch {
+  bool watched = false;  // by a wait that records what it finds here
+  InputSeen seen = InputSeen::unknown;
+  unsigned looked_in = 0;  // the span of time the look belongs to
+};
+
+// What is known of the input now: unknown unless a watching wait or a read
+// since the last lapse of time found it.
+InputSeen input_seen(const InputWatch& watch);
+// Records what a look found, for the current span of time.
+void note_input_seen(InputWatch& watch, InputSeen seen);
+// Time passed without a look at the input: every earlier look is forgotten.
+void input_may_have_arrived();
+
 // Appends what `fd` has ready, up to `limit` bytes, without waiting. Works
-// on blocking descriptors too: it reads only what poll reports ready, so a
-// descriptor shared with the BBS keeps its flags.
-ReadOutcome read_ready(int fd, std::string& buffer, size_t limit);
+// on blocking descriptors too: it reads only what poll (or the wait, through
+// `watch`) reports ready, so a descriptor shared with the BBS keeps its
+// flags. With a watch that knows the descriptor drained it does nothing.
+ReadOutcome read_ready(int fd, std::string& buffer, size_t limit, InputWatch* watch = nullptr);
 
 // Waits up to `timeout_ms` (-1 without limit) for `fd` to become readable
 // or report a hang-up. False on timeout or when a signal interrupted it.

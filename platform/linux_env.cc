@@ -42,7 +42,7 @@ LinuxPlatform::LinuxPlatform(bool door_run) {
   tty_ = TtyConsole::open_controlling(locale_is_utf8());
   if (tty_) {
     tty_fd_ = tty_->fd();
-    clock_.watch(tty_fd_);
+    clock_.watch(tty_fd_, tty_->input_watch());
     if (door_run &&
         (is_controlling_terminal(STDIN_FILENO) || is_controlling_terminal(STDOUT_FILENO)) &&
         some_line_is_stdio())
@@ -78,7 +78,7 @@ void LinuxPlatform::line_opened(int fd) {
     tty_->mute();
     clock_.unwatch(tty_fd_);
   }
-  clock_.watch(fd);
+  clock_.watch(fd, port_.input_watch());
 }
 
 void LinuxPlatform::line_closed(int fd) {

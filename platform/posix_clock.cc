@@ -66,14 +66,19 @@ int wait_timeout_ms(double seconds) {
   return static_cast<int>(milliseconds);
 }
 
-void PosixClock::watch(int fd) {
+void PosixClock::watch(int fd, InputWatch* input) {
   if (fd < 0) return;
   unwatch(fd);
-  watched_.push_back({fd, false});
+  watched_.push_back({fd, false, input});
+  if (input != nullptr) input->watched = true;
 }
 
 void PosixClock::unwatch(int fd) {
-  std::erase_if(watched_, [fd](const Watched& entry) { return entry.fd == fd; });
+  std::erase_if(watched_, [fd](const Watched& entry) {
+    if (entry.fd != fd) return false;
+    if (entry.input != nullptr) entry.input->watched = false;
+    return true;
+  });
 }
 
 void PosixClock::wait_for_input(double seconds) {
@@ -85,11 +90,20 @@ void PosixClock::wait_for_input(double seconds) {
     owners.push_back(&entry);
   }
   if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+  const int ready = poll(fds.data(), fds.size(), wait_timeout_ms(seconds));
+  input_may_have_arrived();
   // EINTR is an answer here: a signal arrived, and the caller looks at it.
-  if (poll(fds.data(), fds.size(), wait_timeout_ms(seconds)) <= 0) return;
+  if (ready < 0) return;
   for (size_t i = 0; i < owners.size(); ++i) {
-    if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) owners[i]->dead = true;
+    const short events = fds[i].revents;
+    if (events & (POLLHUP | POLLERR | POLLNVAL)) owners[i]->dead = true;
+    // Anything but plain input (a hang-up) is for the reader's own look.
+    if (owners[i]->input != nullptr)
+      note_input_seen(*owners[i]->input, events == 0        ? InputSeen::drained
+                                         : events == POLLIN ? InputSeen::ready
+                                                            : InputSeen::unknown);
   }
+  if (ready == 0) return;
   if (wake_fd_ >= 0 && (fds.back().revents & POLLIN)) drain(wake_fd_);
 }
 
@@ -105,7 +119,9 @@ void PosixClock::sleep_until(double deadline) {
   }
   if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
   const int timeout = wait_timeout_ms(deadline - monotonic_seconds());
-  if (poll(fds.data(), fds.size(), timeout) <= 0) return;
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  input_may_have_arrived();  // keys are not looked at here
+  if (ready <= 0) return;
   for (size_t i = 0; i < owners.size(); ++i) {
     if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) owners[i]->dead = true;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/fd_io.h"
 
 class PosixClock : public Clock {
  public:
@@ -26,8 +27,10 @@ class PosixClock : public Clock {
   // the line or the console cannot make it return at once.
   void sleep_until(double deadline) override;
 
-  // Adds `fd` (ignored when negative) to the descriptors the wait watches.
-  void watch(int fd);
+  // Adds `fd` (ignored when negative) to the descriptors the wait watches;
+  // what each wait finds there goes into `input` when given, for the reads
+  // that follow.
+  void watch(int fd, InputWatch* input = nullptr);
   void unwatch(int fd);
   // The read end of the signal handlers' wake pipe: watched, and emptied
   // whenever it wakes the wait. -1 for none.
@@ -39,6 +42,7 @@ class PosixClock : public Clock {
   struct Watched {
     int fd;
     bool dead;  // reported a hang-up or an error
+    InputWatch* input;
   };
   std::vector<Watched> watched_;
   int wake_fd_ = -1;

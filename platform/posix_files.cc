@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the umask
+// A file written less than this long ago gets no stamp.
+constexpr time_t RECENT_WRITE_SECONDS = 3;
 
 // An open descriptor that closes itself.
 class OpenFile {
@@ -263,6 +266,21 @@ int64_t PosixFileSystem::file_size(const std::string& name) {
   return info.st_size;
 }
 
+std::string PosixFileSystem::file_stamp(const std::string& name) {
+  struct stat info {};
+  if (retry_on_eintr([&] { return ::stat(name.c_str(), &info); }) != 0) return "";
+  // Two writes within one tick of the file system's clock (up to two
+  // seconds on some) leave the same times: a file written that recently
+  // could have changed since without showing it.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - info.st_mtim.tv_sec < RECENT_WRITE_SECONDS) return "";
+  return std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' +
+         std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+         std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
 std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
   OpenFile file(name, O_RDONLY);
   if (!file.ok()) {
@@ -308,7 +326,11 @@ std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
   OpenFile file(open_own_file(name, O_RDWR));
-  return file.ok() && write_record_synced_and_close(file, data, offset);
+  if (!file.ok()) return false;
+  // Nothing written is nothing to flush: the open alone says the file takes
+  // writes.
+  if (data.empty()) return file.close();
+  return write_record_synced_and_close(file, data, offset);
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
@@ -411,7 +433,9 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
         ::close(created);
         return {MarkerState::in_use, ""};
       }
-      sync_directory_of(name);
+      // The directory is not flushed: the lock, not the file, says that we
+      // are inside, and no lock outlives a crash of the machine, so a marker
+      // that a crash kept or lost means the same.
       markers_[name] = created;
       return {MarkerState::created, ""};
     }
@@ -441,10 +465,9 @@ bool PosixFileSystem::release_marker(const std::string& name) {
   const auto held = markers_.find(name);
   if (held == markers_.end()) return false;
   bool removed = false;
-  if (names_open_file(held->second, name)) {
+  // Not flushed either: a marker that a crash brings back has no lock.
+  if (names_open_file(held->second, name))
     removed = retry_on_eintr([&] { return ::unlink(name.c_str()); }) == 0;
-    if (removed) sync_directory_of(name);
-  }
   ::close(held->second);
   markers_.erase(held);
   return removed;

@@ -201,7 +201,7 @@ size_t LinuxSerialPort::pump(size_t limit) {
   }
   if (received_.size() >= limit) return 0;
   std::string arrived;
-  const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size());
+  const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
   if (telnet_) {
     std::string reply;
     telnet_filter_.feed(arrived, received_, reply);

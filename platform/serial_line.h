@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "platform/fd_io.h"
 #include "platform/telnet_filter.h"
 #include "platform/terminal_mode.h"
 
@@ -66,6 +67,8 @@ class LinuxSerialPort : public SerialPort {
   // inactive or the carrier is gone.
   int fd() const;
   bool telnet() const { return telnet_; }
+  // Where the wait on fd() records what it found.
+  InputWatch* input_watch() { return &input_; }
 
   // Received bytes held here beyond this wait in the kernel's buffer.
   static constexpr size_t RECEIVE_LIMIT = 65536;
@@ -106,4 +109,5 @@ class LinuxSerialPort : public SerialPort {
   TelnetFilter telnet_filter_;
   std::string received_;
   size_t read_position_ = 0;
+  InputWatch input_;
 };

@@ -100,7 +100,7 @@ void TtyConsole::show_cursor() {
 
 void TtyConsole::fill() {
   if (muted_ || hung_up_ || pending_.size() >= PENDING_LIMIT) return;
-  if (read_ready(fd_, pending_, PENDING_LIMIT - pending_.size()).hung_up) hung_up_ = true;
+  if (read_ready(fd_, pending_, PENDING_LIMIT - pending_.size(), &input_).hung_up) hung_up_ = true;
 }
 
 int TtyConsole::next_key(bool take) {
@@ -110,7 +110,10 @@ int TtyConsole::next_key(bool take) {
     while (key.status == KeyStatus::partial) {
       // The escape timer: the rest of a sequence comes at once or not at all.
       const size_t before = pending_.size();
-      if (!hung_up_ && wait_readable(fd_, ESCAPE_TIME_MS)) fill();
+      if (!hung_up_ && wait_readable(fd_, ESCAPE_TIME_MS)) {
+        input_may_have_arrived();
+        fill();
+      }
       key = decode_key(pending_, {.utf8 = utf8_, .timed_out = pending_.size() == before});
     }
     if (key.status == KeyStatus::none) return 0;

@@ -12,6 +12,7 @@
 
 #include "platform/console_filter.h"
 #include "platform/env.h"
+#include "platform/fd_io.h"
 #include "platform/terminal_mode.h"
 
 class TtyConsole : public LocalConsole {
@@ -50,6 +51,8 @@ class TtyConsole : public LocalConsole {
   void release(bool show);
   // The descriptor to wait on for keys, or -1 once muted or hung up.
   int fd() const;
+  // Where the wait on fd() records what it found.
+  InputWatch* input_watch() { return &input_; }
 
   static constexpr int ESCAPE_TIME_MS = 40;
 
@@ -73,6 +76,7 @@ class TtyConsole : public LocalConsole {
   RawTerminalMode raw_mode_;
   ConsoleFilter filter_;
   std::string pending_;
+  InputWatch input_;
 };
 
 // A console that shows nothing and never has a key.

@@ -92,12 +92,14 @@ void enter_door() {
   // The settings were read before the marker was ours; a node that left in
   // between has saved newer counters (a new account among them), which this
   // run must go on from. The drop file path stays the one already used.
-  const FixedText<NAME_WIDTH> drop_file_path = game.drop_file_path;
-  const bool reloaded = load_config();
-  game.drop_file_path = drop_file_path;
-  if (!reloaded) {
-    release_in_use_marker();
-    exit_to_bbs();
+  if (config_changed_since_load()) {
+    const FixedText<NAME_WIDTH> drop_file_path = game.drop_file_path;
+    const bool reloaded = load_config();
+    game.drop_file_path = drop_file_path;
+    if (!reloaded) {
+      release_in_use_marker();
+      exit_to_bbs();
+    }
   }
   game.run.state_to_save = STATE_SAVES;
 

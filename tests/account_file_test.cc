@@ -233,3 +233,100 @@ TEST_F(AccountFileTest, AFullFileGivesANewCallerAnEmptySlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of several thousand accounts, so the searches cross the blocks they
+// read the file in; the blocks are never seen from here, so the cases sit
+// at the usual sizes of such a buffer (powers of two) and around them.
+class LargeAccountFileTest : public AccountFileTest {
+ protected:
+  static constexpr int COUNT = 4 * 1024 + 5;
+  static std::string name_of(int n) {
+    if (n == 2000 || n == 2100 || n == COUNT - 2) return "TWIN";
+    return "CALLER " + std::to_string(n);
+  }
+  void SetUp() override {
+    for (int n = 1; n <= COUNT; ++n) file() += record(name_of(n), n % 3000, n % 7);
+    config_value(CV_ACCOUNT_COUNT) = COUNT;
+  }
+};
+
+struct LargeCase {
+  const char* name;
+  int found;
+};
+
+TEST_F(LargeAccountFileTest, EveryRecordIsFoundWhereItLiesAndDecodedWhole) {
+  const std::string before = file();
+  const LargeCase cases[] = {
+      {"CALLER 1", 1},       {"CALLER 1024", 1024}, {"CALLER 1025", 1025}, {"CALLER 2048", 2048},
+      {"CALLER 2049", 2049}, {"CALLER 4096", 4096}, {"CALLER 4097", 4097}, {"CALLER 4101", 4101},
+      {"TWIN", 2000},  // the first of the duplicates, also across blocks
+  };
+  for (const LargeCase& c : cases) {
+    user_slot(1) = UserSlot{};
+    ASSERT_TRUE(account_find_or_create(1, c.name));
+    EXPECT_EQ(user_slot(1).record_number, c.found) << c.name;
+    EXPECT_EQ(user_slot(1).name.full(), file().substr((c.found - 1) * 58u, 42)) << c.name;
+    EXPECT_EQ(user_slot(1).balance, c.found % 3000) << c.name;
+    EXPECT_EQ(user_slot(1).time_cops, c.found % 7) << c.name;
+  }
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), COUNT);
+
+  ASSERT_TRUE(account_find_by_prefix(2, "caller 409"));
+  EXPECT_EQ(user_slot(2).record_number, 409);
+  ASSERT_TRUE(account_find_by_prefix(2, "caller 4100"));
+  EXPECT_EQ(user_slot(2).record_number, 4100);
+}
+
+TEST_F(LargeAccountFileTest, NoMatchLeavesTheLastRecordAndPlacesTheNewcomerBehindIt) {
+  ASSERT_TRUE(account_find_by_prefix(2, "NOBODY"));
+  EXPECT_EQ(user_slot(2).record_number, 0);
+  EXPECT_EQ(user_slot(2).name.trimmed(), name_of(COUNT));
+  EXPECT_EQ(user_slot(2).balance, COUNT % 3000);
+
+  const std::string before = file();
+  ASSERT_TRUE(account_find_or_create(1, "NEWCOMER"));
+  EXPECT_EQ(user_slot(1).record_number, COUNT + 1);
+  EXPECT_EQ(file(), before + record("NEWCOMER"));
+}
+
+// The file ends early, in a torn record, with thousands more counted: the
+// torn name is still found, what lies behind reads as blank names, and a new
+// account goes behind the last whole record. The torn record lies inside a
+// block of the search and at its very end.
+TEST_F(LargeAccountFileTest, ARecordAfterAShortTailIsBlank) {
+  const std::string whole = file();
+  for (const int kept : {2060, 2047}) {
+    file() = whole.substr(0, kept * 58u + 20);  // then record kept + 1 torn
+    config_value(CV_ACCOUNT_COUNT) = COUNT;
+    const std::string before = file();
+    const int torn = kept + 1;
+    ASSERT_TRUE(account_find_or_create(1, "CALLER " + std::to_string(torn)));
+    EXPECT_EQ(user_slot(1).record_number, torn) << kept;
+    EXPECT_EQ(user_slot(1).balance, 0) << kept;
+    ASSERT_TRUE(account_find_by_prefix(2, "caller " + std::to_string(kept)));
+    EXPECT_EQ(user_slot(2).record_number, kept) << kept;
+    EXPECT_EQ(user_slot(2).balance, kept % 3000) << kept;
+
+    // A blank name is the first record behind the file's end.
+    user_slot(2).balance = 9;
+    ASSERT_TRUE(account_find_or_create(2, ""));
+    EXPECT_EQ(user_slot(2).record_number, torn + 1) << kept;
+    EXPECT_EQ(user_slot(2).balance, 0) << kept;
+    ASSERT_TRUE(account_find_by_prefix(2, "NOBODY"));
+    EXPECT_EQ(user_slot(2).record_number, 0) << kept;
+    EXPECT_EQ(user_slot(2).name.trimmed(), "") << kept;
+    EXPECT_EQ(file(), before) << kept;
+
+    ASSERT_TRUE(account_find_or_create(1, "NEWCOMER"));
+    EXPECT_EQ(user_slot(1).record_number, COUNT + 1) << kept;
+    EXPECT_EQ(file().size(), (COUNT + 1) * 58u) << kept;
+    EXPECT_EQ(file().substr(COUNT * 58u), record("NEWCOMER")) << kept;
+    EXPECT_EQ(file().substr(0, before.size()), before) << kept;
+  }
+}
+
+}  // namespace

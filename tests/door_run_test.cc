@@ -191,6 +191,29 @@ TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
   EXPECT_EQ(game.drop_file_path.trimmed(), DROP);
 }
 
+// Another node's run ends just before this one takes the marker, having
+// raised the jackpot: the settings read before the marker are stale.
+class AnotherNodeRaisesTheJackpot : public MemFileSystem {
+ public:
+  MarkerResult take_marker(const std::string& name) override {
+    std::string& config = files["ZELMOR.CFG"];
+    const std::size_t at = 42 + 2 * (CV_CURRENT_JACKPOT - 1);
+    config[at] = 0x30;  // 30,000, little-endian
+    config[at + 1] = 0x75;
+    return MemFileSystem::take_marker(name);
+  }
+};
+
+TEST_F(DoorRunTest, SettingsSavedByANodeThatLeftJustBeforeAreReadAgain) {
+  AnotherNodeRaisesTheJackpot files;
+  files.files = env.files.files;
+  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random});
+  env.line.arrive("q", 5);
+  run();
+  decode_config(files.files["ZELMOR.CFG"]);
+  EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 30000);
+}
+
 struct Refusal {
   const char* name;
   const char* missing_file;  // nullptr: none missing

@@ -170,6 +170,36 @@ bool lock_is_free(const std::string& name) {
   return free;
 }
 
+// Sets the file's modification time back, as a file last saved a while ago.
+void age(const std::string& name) {
+  struct stat info {};
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec - 60, info.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+}
+
+// The stamp tells another node's save from no change, also a save in place
+// of the same length within the file system's timestamp tick.
+TEST_F(PosixFilesTest, AStampChangesWithEveryWriteAndOnlyThen) {
+  const std::string name = path("ZELMOR.CFG");
+  EXPECT_EQ(files_.file_stamp(name), "");
+  ASSERT_TRUE(files_.write_file(name, "settings"));
+  EXPECT_EQ(files_.file_stamp(name), "") << "just written: a change could hide in its tick";
+  age(name);
+  const std::string old = files_.file_stamp(name);
+  ASSERT_NE(old, "");
+  EXPECT_EQ(files_.file_stamp(name), old);
+  ASSERT_TRUE(files_.read_file(name));
+  EXPECT_EQ(files_.file_stamp(name), old);
+
+  PosixFileSystem other_node;
+  ASSERT_TRUE(other_node.write_at(name, 0, "S"));  // same length, in place
+  EXPECT_NE(files_.file_stamp(name), old);
+  ASSERT_TRUE(other_node.replace_file(name, "settingz"));
+  age(name);
+  EXPECT_NE(files_.file_stamp(name), old);
+}
+
 TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
   const std::string name = path("ZELMORIN.USE");
   PosixFileSystem other_node;

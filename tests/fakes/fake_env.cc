@@ -288,6 +288,11 @@ int64_t MemFileSystem::file_size(const std::string& name) {
   return it == files.end() ? -1 : static_cast<int64_t>(it->second.size());
 }
 
+std::string MemFileSystem::file_stamp(const std::string& name) {
+  auto it = files.find(name);
+  return it == files.end() ? "" : "=" + it->second;
+}
+
 std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
   auto it = files.find(name);
   if (it == files.end() || unreadable.count(name)) {

@@ -199,6 +199,8 @@ class MemFileSystem : public FileSystem {
 
   bool exists(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
+  // The content itself: it changes exactly when the file does.
+  std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
