@@ -237,6 +237,20 @@ bool MemFileSystem::write_new_file(const std::string& name, std::string_view dat
   return true;
 }
 
+bool MemFileSystem::create_new_like(const std::string& name, const std::string& /*like*/) {
+  return create_new(name);
+}
+
+bool MemFileSystem::write_at_unsynced(const std::string& name, int64_t offset,
+                                      std::string_view data) {
+  return write_at(name, offset, data);
+}
+
+bool MemFileSystem::sync(const std::string& /*name*/) {
+  ++syncs;
+  return true;
+}
+
 FileSystem::MarkerResult MemFileSystem::take_marker(const std::string& name) {
   if (mutation_fails()) return {MarkerState::failed, "No space left on device"};
   if (files.count(name)) {

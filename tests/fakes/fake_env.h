@@ -177,6 +177,7 @@ class MemFileSystem : public FileSystem {
   // Names that are there but cannot be opened for reading (no permission).
   std::set<std::string> unreadable;
   int mutations = 0;  // mutating operations tried so far
+  int syncs = 0;      // sync calls so far
   void fail_from(int n) { fail_at_ = mutations + n; }
   void fail_writes_to(const std::string& name, int n = 1) {
     file_fail_at_[name] = file_writes_[name] + n;
@@ -206,6 +207,10 @@ class MemFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool write_new_file(const std::string& name, std::string_view data,
                       const std::string& like) override;
+  bool create_new_like(const std::string& name, const std::string& like) override;
+  // Counted and failed as write_at is; nothing here is ever unflushed.
+  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override;
+  bool sync(const std::string& name) override;
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   bool lock(const std::string& name) override;
