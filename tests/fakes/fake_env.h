@@ -176,8 +176,13 @@ class MemFileSystem : public FileSystem {
   std::optional<std::string> marker_failure;
   // Names that are there but cannot be opened for reading (no permission).
   std::set<std::string> unreadable;
-  int mutations = 0;  // mutating operations tried so far
-  int syncs = 0;      // sync calls so far
+  int mutations = 0;       // mutating operations tried so far
+  int syncs = 0;           // sync calls so far
+  int64_t bytes_read = 0;  // by read_file and read_at
+  // A crash of the whole system: every file written by write_at_unsynced
+  // since its last sync goes back to what it held then. (Any other write to
+  // the file flushes it, as an fsync flushes the whole file.)
+  void lose_unsynced();
   void fail_from(int n) { fail_at_ = mutations + n; }
   void fail_writes_to(const std::string& name, int n = 1) {
     file_fail_at_[name] = file_writes_[name] + n;
@@ -227,6 +232,8 @@ class MemFileSystem : public FileSystem {
   std::map<std::string, int> file_writes_;
   std::map<std::string, int> file_fail_at_;
   int read_error_ = 0;
+  // What each file written unsynced held at its last flush.
+  std::map<std::string, std::string> flushed_;
 };
 
 // One of each fake, installed as the platform; resets the game state and the
