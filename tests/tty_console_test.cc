@@ -33,14 +33,16 @@ TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
   {
-    TtyConsole console(slave, false);
+    constexpr int STALL_MS = 1000;
+    TtyConsole console(slave, false, STALL_MS);
     console.write(std::string(64 * 1024, 'x'));  // fills the pty and stalls
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) console.write(std::string(64 * 1024, 'x'));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Each of these would wait out the stall time again (5 s) if it could.
-    EXPECT_LT(seconds, 3.0);
+    // Each of these would wait out the stall time again if it could: three
+    // times as long as this.
+    EXPECT_LT(seconds, STALL_MS / 1000.0);
     drain(master);
     console.write("back");
     EXPECT_NE(drain(master).find("back"), std::string::npos);
