@@ -88,34 +88,21 @@ class AccountPass {
       if (charged_ < count_)
         charge_next(bytes);
       else
-        accounts_.append(bytes);
+        stage_.add(stage_.accounts, bytes);
     }
-    write_out();
   }
 
   // The records the file is too short for.
   void finish() {
-    while (charged_ < count_) {
-      charge_next({});
-      if (accounts_.size() >= static_cast<std::size_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE)
-        write_out();
-    }
-    write_out();
+    while (charged_ < count_) charge_next({});
   }
 
  private:
   void charge_next(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
     const std::string notice = charge_daily_fee(account, daily_fee_);
-    accounts_ += encode_user_record(account);
-    notices_ += encode_log_record(new_log_record(notice, ++charged_, stamp_));
-  }
-
-  void write_out() {
-    stage_.add(stage_.accounts, accounts_);
-    stage_.add(stage_.log, notices_);
-    accounts_.clear();
-    notices_.clear();
+    stage_.add(stage_.accounts, encode_user_record(account));
+    stage_.add(stage_.log, encode_log_record(new_log_record(notice, ++charged_, stamp_)));
   }
 
   MaintenanceStage& stage_;
@@ -123,8 +110,6 @@ class AccountPass {
   const int daily_fee_;
   const LogStamp stamp_;  // every notice of the pass is stamped alike
   int charged_ = 0;
-  std::string accounts_;
-  std::string notices_;
 };
 
 bool stage_accounts(MaintenanceStage& stage) {
