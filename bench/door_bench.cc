@@ -13,9 +13,17 @@
 //             /bin/true started and reaped on the same pty
 //   accounts  a whole door run whose caller is record 32,767; floor: the
 //             same run with a single account
-//   maint     MAINT over 32,767 accounts and 100,000 notices; floor: a plain
-//             copy of the same files
+//   logs      the log viewer on a log of 1,000,000 notices (and 100,000),
+//             from S to "End Of Logs", with 9 of them for the caller;
+//             floor: the same view with none for him
+//   maint     MAINT over 1,000 to 32,767 accounts and 10,000 to 1,000,000
+//             notices; floor: a plain copy of the same files, synced
 //   memory    the door's peak resident set; floor: sleep(1)'s
+//
+// Every floor is measured in turn with the door (door, floor, door, floor,
+// ...) and the medians compared, so that a change in the machine's load
+// falls on both alike. Where fsync sets the wall time (the log viewer's
+// marks, MAINT), the processor time is printed beside it.
 //
 //   build/tests/door_bench [idle seconds] [echo samples]
 //
@@ -26,6 +34,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -51,6 +60,7 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/harness/program.h"
+#include "tests/harness/typing.h"
 
 namespace {
 
@@ -58,8 +68,9 @@ using Clock = std::chrono::steady_clock;
 using harness::Side;
 
 constexpr int LAST_ACCOUNT = 32767;
-constexpr int NOTICES = 100000;
-constexpr int RUNS = 7;  // of each whole-run figure; the median is shown
+constexpr int RUNS = 7;        // of each whole-run figure; the median is shown
+constexpr int MAINT_RUNS = 5;  // of each MAINT figure
+constexpr int CALLERS_NOTICES = 9;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -68,6 +79,10 @@ double seconds_since(Clock::time_point start) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+void append(std::vector<double>& to, const std::vector<double>& more) {
+  to.insert(to.end(), more.begin(), more.end());
 }
 
 double percentile(std::vector<double> values, double q) {
@@ -91,6 +106,18 @@ long cpu_ticks(pid_t pid) {
   for (int i = 3; i <= 15 && fields >> field; ++i)
     if (i == 14 || i == 15) ticks += std::stol(field);
   return ticks;
+}
+
+// The processor time a living process has used so far, in seconds, to the
+// nanosecond (the scheduler's own count, not clock ticks).
+double cpu_seconds_so_far(pid_t pid) {
+  return std::atof(proc_file(pid, "schedstat").c_str()) / 1e9;
+}
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // VmHWM in KiB, or 0 once the process is gone.
@@ -129,6 +156,8 @@ std::string accounts_file(int count, const std::string& last_name) {
   return file;
 }
 
+// `count` notices for accounts 1 to `accounts` in turn, a quarter of them
+// already seen.
 std::string notices_file(int count, int accounts, const std::string& date) {
   std::string file;
   file.reserve(static_cast<size_t>(count) * LOG_RECORD_SIZE);
@@ -317,20 +346,21 @@ void measure_idle_and_pty_echo(double idle_seconds, int samples) {
 
   door.type(Side::line, "D");
   if (!door.wait_for_text(Side::line, "Deposit How Much")) fail("no deposit prompt", &door);
-  pace();
-  const std::vector<double> door_ms = pty_echo_ms(door, samples);
-  door.type(Side::line, "0\r");
-  door.wait_for_text(Side::line, "Done!");
-  door.type(Side::line, "Q");
-  door.wait_for_exit();
-
   harness::LaunchOptions echo;
   echo.program = self_path();
   echo.args = {"--echo"};
   echo.with_line = true;
   harness::Program echoer(dir, echo);
   pace();
-  const std::vector<double> floor_ms = pty_echo_ms(echoer, samples);
+  std::vector<double> door_ms, floor_ms;
+  for (int i = 0; i < samples; ++i) {
+    append(door_ms, pty_echo_ms(door, 1));
+    append(floor_ms, pty_echo_ms(echoer, 1));
+  }
+  door.type(Side::line, "0\r");
+  door.wait_for_text(Side::line, "Done!");
+  door.type(Side::line, "Q");
+  door.wait_for_exit();
   report("key echo through a pty, median", median(door_ms), median(floor_ms), "ms", "echo loop");
   report("key echo through a pty, 99th percentile", percentile(door_ms, 0.99),
          percentile(floor_ms, 0.99), "ms", "echo loop");
@@ -339,37 +369,40 @@ void measure_idle_and_pty_echo(double idle_seconds, int samples) {
 void measure_socket_echo(int samples) {
   harness::ScratchDir dir;
   prepare(dir, 1);
-  std::vector<double> door_ms;
-  {
-    const auto [server, client] = tcp_pair();
-    harness::LaunchOptions options;
-    options.args = {"RUN"};
-    options.env = {{"ZELMOR_COM1", "fd:" + std::to_string(server)}};
-    harness::Program door(dir, options);
-    close(server);
-    // The door mirrors the caller's screen locally: wait for its menu there.
-    if (!door.wait_for_row(Side::local, 24, "Select Command")) fail("no menu", &door);
-    char buffer[65536];
-    while (recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
-    if (::write(client, "D", 1) != 1) fail("cannot write to the socket");
-    if (!door.wait_for_text(Side::local, "Deposit How Much")) fail("no deposit prompt", &door);
-    pace();
-    while (recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
-    door_ms = socket_echo_ms(client, samples, [&] { door.running(); });
-    if (::write(client, "0\rQ", 3) != 3) fail("cannot write to the socket");
-    close(client);
-    door.wait_for_exit();
+  const auto [door_server, door_client] = tcp_pair();
+  harness::LaunchOptions options;
+  options.args = {"RUN"};
+  options.env = {{"ZELMOR_COM1", "fd:" + std::to_string(door_server)}};
+  harness::Program door(dir, options);
+  close(door_server);
+  // The door mirrors the caller's screen locally: wait for its menu there.
+  if (!door.wait_for_row(Side::local, 24, "Select Command")) fail("no menu", &door);
+  char buffer[65536];
+  while (recv(door_client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
   }
-  const auto [server, client] = tcp_pair();
+  if (::write(door_client, "D", 1) != 1) fail("cannot write to the socket");
+  if (!door.wait_for_text(Side::local, "Deposit How Much")) fail("no deposit prompt", &door);
+  pace();
+  while (recv(door_client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  }
+
+  const auto [echo_server, echo_client] = tcp_pair();
   harness::LaunchOptions echo;
   echo.program = self_path();
-  echo.args = {"--echo-fd", std::to_string(server)};
+  echo.args = {"--echo-fd", std::to_string(echo_server)};
   harness::Program echoer(dir, echo);
-  close(server);
-  const std::vector<double> floor_ms = socket_echo_ms(client, samples, [] {});
-  close(client);
+  close(echo_server);
+
+  const auto pump_door = [&] { door.running(); };
+  std::vector<double> door_ms, floor_ms;
+  for (int i = 0; i < samples; ++i) {
+    append(door_ms, socket_echo_ms(door_client, 1, pump_door));
+    append(floor_ms, socket_echo_ms(echo_client, 1, pump_door));
+  }
+  close(echo_client);
+  if (::write(door_client, "0\rQ", 3) != 3) fail("cannot write to the socket");
+  close(door_client);
+  door.wait_for_exit();
   report("key echo through TCP (telnet), median", median(door_ms), median(floor_ms), "ms",
          "echo loop");
   report("key echo through TCP (telnet), 99th percentile", percentile(door_ms, 0.99),
@@ -444,18 +477,125 @@ void measure_start_and_accounts() {
          static_cast<double>(single_peak) / 1024, "MiB", "one account");
 }
 
-void measure_maintenance() {
+// A whole figure measured as wall time and processor time.
+struct Timed {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double median_of(const std::vector<Timed>& runs, double Timed::*field) {
+  std::vector<double> values;
+  for (const Timed& run : runs) values.push_back(run.*field);
+  return median(values);
+}
+
+// Reports a pair of door and floor runs as two figures, wall and processor.
+void report_timed(const std::string& what, const std::vector<Timed>& door,
+                  const std::vector<Timed>& floor, const std::string& floor_name) {
+  report(what + ", wall", 1000 * median_of(door, &Timed::wall),
+         1000 * median_of(floor, &Timed::wall), "ms", floor_name);
+  report(what + ", processor", 1000 * median_of(door, &Timed::cpu),
+         1000 * median_of(floor, &Timed::cpu), "ms", floor_name);
+}
+
+// --- the log viewer ------------------------------------------------------------
+
+// The records that hold the caller's notices: spread evenly over the log, so
+// that each search covers a ninth of it.
+std::vector<int> callers_records(int records) {
+  std::vector<int> at;
+  for (int k = 0; k < CALLERS_NOTICES; ++k)
+    at.push_back(records / (2 * CALLERS_NOTICES) + k * (records / CALLERS_NOTICES));
+  return at;
+}
+
+// Gives the records the caller's notices stand in to `owner`, in place,
+// and puts the whole log on disk.
+void set_owners(const harness::ScratchDir& dir, const std::vector<int>& records, int owner) {
+  const std::string path = dir.path_of(LOG_FILE_NAME);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const char bytes[2] = {static_cast<char>(owner), 0};
+  for (int record : records)
+    if (fd < 0 || ::pwrite(fd, bytes, 2, static_cast<off_t>(record) * LOG_RECORD_SIZE) != 2)
+      fail("cannot set the notices' owner");
+  // On disk before the view, so that its flush writes its own marks only.
+  fsync(fd);
+  ::close(fd);
+}
+
+// One view, from S to "End Of Logs": a key at every page as soon as it shows.
+Timed view_logs_once(const harness::ScratchDir& dir) {
+  harness::Program door(dir, door_on_line());
+  if (!harness::reach_menu(door)) fail("no menu", &door);
+  const std::string& shown = door.raw(Side::local);
+  const size_t from = shown.size();
+  const auto count_pages = [&] {
+    int pages = 0;
+    for (size_t at = from; (at = shown.find("Press A Key", at)) != std::string::npos; ++at) ++pages;
+    return pages;
+  };
+  const double cpu_before = cpu_seconds_so_far(door.pid());
+  const auto start = Clock::now();
+  door.type(Side::local, "s");
+  for (int pages_answered = 0;;) {
+    if (!door.wait_until([&] {
+          return shown.find("End Of Logs", from) != std::string::npos ||
+                 count_pages() > pages_answered;
+        }))
+      fail("the log view stopped", &door);
+    if (shown.find("End Of Logs", from) != std::string::npos) break;
+    pages_answered = count_pages();
+    door.type(Side::local, " ");
+  }
+  Timed view{seconds_since(start), cpu_seconds_so_far(door.pid()) - cpu_before};
+  door.type(Side::local, " ");
+  if (!door.wait_until(harness::prompt_shows(door, Side::local, "Select Command")))
+    fail("no menu after the view", &door);
+  door.type(Side::local, "q");
+  if (!door.wait_for_exit()) fail("the door did not end", &door);
+  return view;
+}
+
+void measure_log_viewer(int records) {
   harness::ScratchDir dir;
-  const std::string accounts = accounts_file(LAST_ACCOUNT, "BENCH CALLER");
-  const std::string notices = notices_file(NOTICES, LAST_ACCOUNT, today());
-  dir.write_file("ZELMOR.CFG", config_with(LAST_ACCOUNT, "01-01-1990"));
-  dir.write_file("ZLMRUSER.DAT", accounts);
-  dir.write_file("ZELMOR.LOG", notices);
+  // Two accounts: the caller is the second; every notice is the first's.
+  prepare(dir, 2);
+  dir.write_file(LOG_FILE_NAME, notices_file(records, 1, today()));
+  const std::vector<int> callers = callers_records(records);
+  std::vector<Timed> with, without;
+  for (int i = 0; i < RUNS; ++i) {
+    set_owners(dir, callers, 2);
+    with.push_back(view_logs_once(dir));
+    set_owners(dir, callers, 1);
+    without.push_back(view_logs_once(dir));
+  }
+  char what[96];
+  std::snprintf(what, sizeof what, "log view, %d notices of %d", CALLERS_NOTICES, records);
+  report_timed(what, with, without, "none his");
+}
+
+// --- MAINT ---------------------------------------------------------------------
+
+struct DoorFiles {
+  std::string config;
+  std::string accounts;
+  std::string log;
+};
+
+void lay_out(const harness::ScratchDir& dir, const DoorFiles& files) {
+  for (const char* name : {"ZELMOR.CFG.COPY", "ZLMRUSER.DAT.COPY", "ZELMOR.LOG.COPY"})
+    std::filesystem::remove(dir.path_of(name));
+  dir.write_file("ZELMOR.CFG", files.config);
+  dir.write_file("ZLMRUSER.DAT", files.accounts);
+  dir.write_file("ZELMOR.LOG", files.log);
+  ::sync();  // neither run writes back what the other left unwritten
+}
+
+Timed maint_once(const harness::ScratchDir& dir, long& peak) {
   harness::LaunchOptions options;
   options.args = {"MAINT"};
   const auto start = Clock::now();
   harness::Program maint(dir, options);
-  long peak = 0;
   // MAINT ends with "Done!" and a one-second pause that a key cuts short;
   // the sysop's key comes at once, so the figure is the work, not the pause.
   maint.wait_until(
@@ -472,23 +612,48 @@ void measure_maintenance() {
       },
       600);
   if (!maint.wait_for_exit(600)) fail("MAINT did not end", &maint);
-  const double maint_seconds = seconds_since(start);
+  return {seconds_since(start), maint.cpu_seconds()};
+}
 
-  // The floor: the same bytes read and written to new files, synced.
-  const auto copy_start = Clock::now();
+// The floor: the same bytes read and written to new files through a 1 MiB
+// buffer, each synced.
+Timed copy_once(const harness::ScratchDir& dir) {
+  std::vector<char> buffer(1 << 20);
+  const double cpu_before = thread_cpu_seconds();
+  const auto start = Clock::now();
   for (const char* name : {"ZELMOR.CFG", "ZLMRUSER.DAT", "ZELMOR.LOG"}) {
-    const std::string bytes = dir.read_file(name).value_or("");
+    const std::string from = dir.path_of(name);
     const std::string copy = dir.path_of(std::string(name) + ".COPY");
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      fail("cannot copy " + std::string(name));
-    fsync(fd);
-    close(fd);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) fail("cannot copy " + std::string(name));
+    for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
+      if (::write(out, buffer.data(), static_cast<size_t>(got)) != got)
+        fail("cannot copy " + std::string(name));
+    fsync(out);
+    close(out);
+    close(in);
   }
-  const double copy_seconds = seconds_since(copy_start);
-  report("MAINT, 32,767 accounts and 100,000 notices", 1000 * maint_seconds, 1000 * copy_seconds,
-         "ms", "plain copy");
-  figures.push_back({"peak resident memory of MAINT", static_cast<double>(peak) / 1024,
+  return {seconds_since(start), thread_cpu_seconds() - cpu_before};
+}
+
+void measure_maintenance(int accounts, int notices) {
+  harness::ScratchDir dir;
+  const DoorFiles files{config_with(accounts, "01-01-1990"),
+                        accounts_file(accounts, "BENCH CALLER"),
+                        notices_file(notices, accounts, today())};
+  std::vector<Timed> maint, copy;
+  long peak = 0;
+  for (int i = 0; i < MAINT_RUNS; ++i) {
+    lay_out(dir, files);
+    maint.push_back(maint_once(dir, peak));
+    lay_out(dir, files);
+    copy.push_back(copy_once(dir));
+  }
+  char what[96];
+  std::snprintf(what, sizeof what, "MAINT, %d accounts, %d notices", accounts, notices);
+  report_timed(what, maint, copy, "plain copy");
+  figures.push_back({std::string(what) + ", peak memory", static_cast<double>(peak) / 1024,
                      figures[1].floor, "MiB", "sleep(1)"});
 }
 
@@ -515,7 +680,10 @@ int main(int argc, char** argv) {
   measure_idle_and_pty_echo(idle_seconds, samples);
   measure_socket_echo(samples);
   measure_start_and_accounts();
-  measure_maintenance();
+  for (int records : {100000, 1000000}) measure_log_viewer(records);
+  for (const auto& [accounts, notices] : std::initializer_list<std::pair<int, int>>{
+           {1000, 100000}, {LAST_ACCOUNT, 10000}, {LAST_ACCOUNT, 100000}, {LAST_ACCOUNT, 1000000}})
+    measure_maintenance(accounts, notices);
   print_figures();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/coding.h"
 #include "platform/env.h"
@@ -16,6 +17,10 @@ namespace {
 
 // Two dates count as less than a month apart below this key difference.
 constexpr int32_t MONTH_KEY_SPAN = 31;
+
+// Where a record's seen flag and date stand.
+constexpr std::size_t SEEN_OFFSET = 2;
+constexpr std::size_t DATE_OFFSET = 4;
 
 // Creates an empty log when there is none, so every operation finds one.
 void open_log() {
@@ -54,6 +59,22 @@ int32_t digits_value(std::string_view field) {
 
 std::string_view field_of(std::string_view date, std::size_t from, std::size_t size) {
   return from < date.size() ? date.substr(from, size) : std::string_view();
+}
+
+// Records a search reads at a time: a block of about 160 KiB.
+constexpr int READ_AHEAD_RECORDS = 1024;
+
+using WriteAt = bool (FileSystem::*)(const std::string&, int64_t, std::string_view);
+
+// Sets record index's seen flag in the file with `write`; false when there
+// is no such record (writing it would create a fragment past the end).
+bool mark_seen(int index, WriteAt write) {
+  open_log();
+  if (index < 0 || index >= log_record_count()) return false;
+  std::string seen;
+  put_int16(seen, 1);
+  (env().files->*write)(LOG_FILE_NAME, record_offset(index) + SEEN_OFFSET, seen);
+  return true;
 }
 
 }  // namespace
@@ -113,14 +134,25 @@ int32_t log_date_key(std::string_view date) {
   return year * 65536 + ((month - 1) & 15) * 32 + ((day - 1) & 31);
 }
 
-LogRecord new_log_record(std::string_view text, int owner) {
+LogStamp log_stamp_now() {
+  LogStamp stamp;
+  stamp.date.set(env().clock->system_date());
+  stamp.time.set(env().clock->system_time().substr(0, 5));
+  return stamp;
+}
+
+LogRecord new_log_record(std::string_view text, int owner, const LogStamp& stamp) {
   LogRecord record;
   record.text = wrap_log_text(text);
   record.owner = static_cast<int16_t>(owner);
   record.seen = 0;
-  record.date.set(env().clock->system_date());
-  record.time.set(env().clock->system_time().substr(0, 5));
+  record.date = stamp.date;
+  record.time = stamp.time;
   return record;
+}
+
+LogRecord new_log_record(std::string_view text, int owner) {
+  return new_log_record(text, owner, log_stamp_now());
 }
 
 void log_post_message(std::string_view text, int owner) {
@@ -133,43 +165,61 @@ void log_post_message(std::string_view text, int owner) {
                         encode_log_record(record));
 }
 
-bool log_find_next(int owner, int& index) {
+bool log_find_next(int owner, int& index, LogReadAhead& ahead) {
   open_log();
-  const std::string log = env().files->read_file(LOG_FILE_NAME).value_or("");
-  const int count = whole_records(static_cast<int64_t>(log.size()));
   if (index < 0) index = 0;
-  for (; index < count; ++index) {
-    const LogRecord record = decode_log_record(record_at(log, index));
-    if (record.owner == owner) {
-      game.current_log = record;
+  for (;; ++index) {
+    const int held = whole_records(static_cast<int64_t>(ahead.block.size()));
+    if (index < ahead.first || index >= ahead.first + held) {
+      std::optional<std::string> block =
+          env().files->read_at(LOG_FILE_NAME, record_offset(index),
+                               static_cast<int64_t>(READ_AHEAD_RECORDS) * LOG_RECORD_SIZE);
+      ahead.first = index;
+      ahead.block = std::move(block).value_or("");
+      if (ahead.block.size() < static_cast<std::size_t>(LOG_RECORD_SIZE)) return false;
+    }
+    const std::string_view bytes = record_at(ahead.block, index - ahead.first);
+    std::size_t pos = 0;
+    if (get_int16(bytes, pos) == owner) {
+      game.current_log = decode_log_record(bytes);
       return true;
     }
   }
-  return false;
+}
+
+bool log_find_next(int owner, int& index) {
+  LogReadAhead ahead;
+  return log_find_next(owner, index, ahead);
 }
 
 void log_mark_seen(int index) {
-  open_log();
-  // A record past the end would be created as a fragment; there is nothing
-  // there to mark.
-  if (index < 0 || index >= log_record_count()) return;
-  std::string seen;
-  put_int16(seen, 1);
-  env().files->write_at(LOG_FILE_NAME, record_offset(index) + 2, seen);
-  game.current_log.seen = 1;
+  if (mark_seen(index, &FileSystem::write_at)) game.current_log.seen = 1;
+}
+
+void log_mark_seen_unflushed(int index) {
+  if (mark_seen(index, &FileSystem::write_at_unsynced)) game.current_log.seen = 1;
+}
+
+void log_flush_marks() {
+  env().files->sync(LOG_FILE_NAME);
+}
+
+void append_kept_records(std::string& kept, std::string_view log, int32_t today_key) {
+  const int count = whole_records(static_cast<int64_t>(log.size()));
+  for (int index = 0; index < count; ++index) {
+    const std::string_view bytes = record_at(log, index);
+    std::size_t pos = SEEN_OFFSET;
+    const int16_t seen = get_int16(bytes, pos);
+    const int64_t age =
+        static_cast<int64_t>(today_key) - log_date_key(bytes.substr(DATE_OFFSET, DATE_WIDTH));
+    if (seen == 0 && age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN) kept.append(bytes);
+  }
 }
 
 std::string purged_log(std::string_view log, std::string_view today) {
-  const int32_t today_key = log_date_key(today);
-  const int count = whole_records(static_cast<int64_t>(log.size()));
   std::string kept;
   kept.reserve(log.size());
-  for (int index = 0; index < count; ++index) {
-    const std::string_view bytes = record_at(log, index);
-    const LogRecord record = decode_log_record(bytes);
-    const int64_t age = static_cast<int64_t>(today_key) - log_date_key(record.date.full());
-    if (record.seen == 0 && age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN) kept.append(bytes);
-  }
+  append_kept_records(kept, log, log_date_key(today));
   return kept;
 }
 

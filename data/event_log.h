@@ -22,20 +22,45 @@
 constexpr const char* LOG_FILE_NAME = "ZELMOR.LOG";
 constexpr int LOG_RECORD_SIZE = 163;
 
+// The system date and the hour and minute, as a notice is stamped.
+struct LogStamp {
+  FixedText<DATE_WIDTH> date;
+  FixedText<5> time;
+};
+LogStamp log_stamp_now();
+
 // A new notice for `owner`: the text word-wrapped into its three lines,
-// unseen, stamped with the system date and time.
+// unseen, stamped with the system date and time (or with `stamp`, for many
+// notices written at once).
 LogRecord new_log_record(std::string_view text, int owner);
+LogRecord new_log_record(std::string_view text, int owner, const LogStamp& stamp);
 
 // Word-wraps the text into the three lines of the current log record and
 // appends it, unseen, for `owner`, stamped with the system date and time.
 void log_post_message(std::string_view text, int owner);
 
+// The log read forward in blocks of whole records, so that a search that
+// goes on from where the last one stopped reads each record once. Records
+// past the block are read when the search gets there, so notices appended
+// meanwhile are found too.
+struct LogReadAhead {
+  int first = 0;      // the record number of the block's first record
+  std::string block;  // the bytes of records first, first + 1, ...
+};
+
 // Searches records index, index + 1, ... for the first one of `owner`. When
 // found, index is left on it and the record is in the current log record.
+// Only the record found is decoded.
+bool log_find_next(int owner, int& index, LogReadAhead& ahead);
 bool log_find_next(int owner, int& index);
 
 // Marks record index seen on disk (two bytes) and in the current log record.
 void log_mark_seen(int index);
+
+// The same mark, in the file at once (a killed process leaves it there) but
+// put on disk only by the next log_flush_marks: one flush for many marks.
+void log_mark_seen_unflushed(int index);
+void log_flush_marks();
 
 // Keeps only the unseen notices less than a month old. The new log goes
 // into a temporary file of its own and replaces ZELMOR.LOG in one step
@@ -46,6 +71,9 @@ void log_purge();
 // The whole records of a log image that a purge on `today` keeps, in their
 // order; a torn last record is dropped.
 std::string purged_log(std::string_view log, std::string_view today);
+// The same for a piece of a log that starts on a record, appended to `kept`;
+// today_key is log_date_key of today.
+void append_kept_records(std::string& kept, std::string_view log, int32_t today_key);
 
 // The three 48-character lines the word wrap makes of a text.
 Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);

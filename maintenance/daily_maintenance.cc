@@ -1,8 +1,9 @@
-// Daily maintenance. The steps run in their usual order, but in memory: the
-// log and the account file are each read once, changed as a whole, and
-// committed together with the day's statistics and date, so that a crash
-// never charges an account twice and 32,767 accounts take no longer than a
-// copy of their bytes.
+// Daily maintenance. The steps run in their usual order, but streamed: the
+// log and the account file are each read once, forward in fixed blocks, into
+// staged new files that are committed together with the day's statistics
+// and date, so that a crash never charges an account twice, 32,767 accounts
+// take little longer than a copy of their bytes, and a log of any length
+// needs no more memory than a short one.
 #include "maintenance/daily_maintenance.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/account_file.h"
 #include "data/event_log.h"
@@ -36,30 +38,90 @@ int16_t to_int16(int value) {
   return static_cast<int16_t>(value);
 }
 
-// The file's bytes, an empty text when it does not exist, nothing when it
-// exists and cannot be read.
-std::optional<std::string> file_or_empty(const char* name) {
+// Records read at a time: about 650 KiB of log, about 950 KiB of accounts.
+constexpr int LOG_BLOCK_RECORDS = 4096;
+constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
+
+// Reads the file forward in blocks of `block_bytes` and hands each to `use`;
+// a file that does not exist is an empty one. False when a read fails.
+template <typename Use>
+bool read_in_blocks(const char* name, int64_t block_bytes, Use use) {
   FileSystem& files = *env().files;
-  if (!files.exists(name)) return std::string();
-  return files.read_file(name);
+  if (!files.exists(name)) return true;
+  for (int64_t at = 0;;) {
+    const std::optional<std::string> block = files.read_at(name, at, block_bytes);
+    if (!block) return false;
+    if (!block->empty()) use(std::string_view(*block));
+    if (static_cast<int64_t>(block->size()) < block_bytes) return true;  // the end
+    at += block_bytes;
+  }
 }
 
-// Records 1 to account_count charged and cleared, each with its notice
-// appended to the log. Records behind account_count are kept as they are; a
-// file too short for account_count grows to hold it, as writing each record
-// back would make it (missing bytes read as blanks and zeros).
-void reset_accounts(std::string& accounts, std::string& log) {
-  const int count = config_value(CV_ACCOUNT_COUNT);
-  const int daily_fee = config_value(CV_TIME_COP_DAILY_FEE);
-  log.reserve(log.size() + static_cast<std::size_t>(count > 0 ? count : 0) * LOG_RECORD_SIZE);
-  for (int t = 1; t <= count; ++t) {
-    const std::size_t offset = static_cast<std::size_t>(t - 1) * ACCOUNT_RECORD_SIZE;
-    UserRecord account =
-        decode_user_record(std::string_view(accounts).substr(offset, ACCOUNT_RECORD_SIZE));
-    const std::string notice = charge_daily_fee(account, daily_fee);
-    accounts.replace(offset, ACCOUNT_RECORD_SIZE, encode_user_record(account));
-    log += encode_log_record(new_log_record(notice, t));
+// The log's notices that the purge keeps, into the staged log.
+bool stage_purged_log(MaintenanceStage& stage) {
+  const int32_t today_key = log_date_key(env().clock->system_date());
+  std::string kept;
+  return read_in_blocks(LOG_FILE_NAME, static_cast<int64_t>(LOG_BLOCK_RECORDS) * LOG_RECORD_SIZE,
+                        [&](std::string_view block) {
+                          kept.clear();
+                          append_kept_records(kept, block, today_key);
+                          stage.add(stage.log, kept);
+                        });
+}
+
+// The account pass, in record order: records 1 to account_count charged and
+// cleared, each with its notice appended to the staged log behind the
+// purged notices; records behind account_count kept as they are. A file too
+// short for account_count grows to hold it, as writing each record back
+// would make it (missing bytes read as blanks and zeros).
+class AccountPass {
+ public:
+  explicit AccountPass(MaintenanceStage& stage)
+      : stage_(stage),
+        count_(config_value(CV_ACCOUNT_COUNT)),
+        daily_fee_(config_value(CV_TIME_COP_DAILY_FEE)),
+        stamp_(log_stamp_now()) {}
+
+  // One block of whole records (the last may end in a torn one).
+  void add_block(std::string_view block) {
+    for (std::size_t at = 0; at < block.size(); at += ACCOUNT_RECORD_SIZE) {
+      const std::string_view bytes = block.substr(at, ACCOUNT_RECORD_SIZE);
+      if (charged_ < count_)
+        charge_next(bytes);
+      else
+        stage_.add(stage_.accounts, bytes);
+    }
   }
+
+  // The records the file is too short for.
+  void finish() {
+    while (charged_ < count_) charge_next({});
+  }
+
+ private:
+  void charge_next(std::string_view bytes) {
+    UserRecord account = decode_user_record(bytes);
+    const std::string notice = charge_daily_fee(account, daily_fee_);
+    stage_.add(stage_.accounts, encode_user_record(account));
+    stage_.add(stage_.log, encode_log_record(new_log_record(notice, ++charged_, stamp_)));
+  }
+
+  MaintenanceStage& stage_;
+  const int count_;
+  const int daily_fee_;
+  const LogStamp stamp_;  // every notice of the pass is stamped alike
+  int charged_ = 0;
+};
+
+bool stage_accounts(MaintenanceStage& stage) {
+  stage.start(stage.accounts);
+  AccountPass pass(stage);
+  if (!read_in_blocks(ACCOUNT_FILE_NAME,
+                      static_cast<int64_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE,
+                      [&](std::string_view block) { pass.add_block(block); }))
+    return false;
+  pass.finish();
+  return true;
 }
 
 }  // namespace
@@ -96,25 +158,20 @@ std::string charge_daily_fee(UserRecord& account, int daily_fee) {
 }
 
 bool maintain_day() {
-  FileSystem& files = *env().files;
-  MaintainedFiles next;
+  MaintenanceStage stage;
+  if (!stage.locked()) return false;
 
   show_line("Dumping old and used log messages...");
-  const std::optional<std::string> log = file_or_empty(LOG_FILE_NAME);
-  if (!log) {
+  stage.start(stage.log);
+  if (!stage_purged_log(stage)) {
     print_local("ZELMOR.LOG cannot be read; maintenance was not run.");
     return false;
   }
-  next.log = purged_log(*log, env().clock->system_date());
 
   show_line("Resetting users data...");
-  if (files.exists(ACCOUNT_FILE_NAME)) {
-    next.accounts = files.read_file(ACCOUNT_FILE_NAME);
-    if (!next.accounts) {
-      print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
-      return false;
-    }
-    reset_accounts(*next.accounts, next.log);
+  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage)) {
+    print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
+    return false;
   }
 
   show_line("Resetting Today's Stats...");
@@ -125,7 +182,7 @@ bool maintain_day() {
   for (int index = CV_TOTAL_CRIMES_TODAY; index <= CV_PAYOUTS_TODAY; ++index)
     config_value(index) = 0;
   game.last_maintenance_date.set(env().clock->system_date());
-  if (commit_maintained_files(next)) return true;
+  if (stage.commit()) return true;
   game.config_values = values_before;
   game.last_maintenance_date = date_before;
   print_local("The day's maintenance could not be saved; it will run again.");

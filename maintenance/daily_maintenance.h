@@ -13,8 +13,9 @@ void run_daily_maintenance();
 
 // The pass without its first check and its closing pause: the notice purge,
 // every account's fee and daily fields, the statistics and the date, all
-// committed at once (maintenance_commit.h). Reads each file once and writes
-// each once, so it can be timed on its own. Returns false, with nothing
+// committed at once (maintenance_commit.h). Reads each file once, forward
+// in fixed blocks, and streams each new one, so it can be timed on its own
+// and its memory does not grow with the files. Returns false, with nothing
 // changed on disk or in memory, when the files could not be read or the
 // new ones not written.
 bool maintain_day();

@@ -2,6 +2,10 @@
 // that a dead process left half done.
 #include "maintenance/maintenance_commit.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/event_log.h"
@@ -10,12 +14,12 @@
 
 namespace {
 
-struct StagedFile {
+struct StagedName {
   const char* staged;
   const char* target;
 };
 
-constexpr StagedFile STAGED_FILES[] = {
+constexpr StagedName STAGED_FILES[] = {
     {ACCOUNTS_STAGED_NAME, ACCOUNT_FILE_NAME},
     {LOG_STAGED_NAME, LOG_FILE_NAME},
     {CONFIG_STAGED_NAME, CONFIG_FILE_NAME},
@@ -24,42 +28,82 @@ constexpr StagedFile STAGED_FILES[] = {
 // Renames every new file still there into place, then drops the commit
 // marker. Safe to repeat after a crash at any step.
 bool finish_commit(FileSystem& files) {
-  for (const StagedFile& file : STAGED_FILES)
+  for (const StagedName& file : STAGED_FILES)
     if (files.exists(file.staged) && !files.rename(file.staged, file.target)) return false;
   return files.remove(COMMIT_MARKER_NAME);
 }
 
 void discard_staged(FileSystem& files) {
-  for (const StagedFile& file : STAGED_FILES)
+  for (const StagedName& file : STAGED_FILES)
     if (files.exists(file.staged)) files.remove(file.staged);
+}
+
+// Bytes a staged file gathers before they are written: 1 MiB, not a whole
+// number of records of either file.
+constexpr std::size_t STAGE_BUFFER_BYTES = 1 << 20;
+
+void write_buffer(StagedFile& file) {
+  if (!file.failed && !file.buffer.empty()) {
+    file.failed = !env().files->write_at_unsynced(file.name, file.written, file.buffer);
+    file.written += static_cast<int64_t>(file.buffer.size());
+  }
+  file.buffer.clear();
+}
+
+// The rest of the buffer written and the file flushed; true for a file that
+// was never started.
+bool finish(StagedFile& file) {
+  if (!file.started) return true;
+  write_buffer(file);
+  return !file.failed && env().files->sync(file.name);
 }
 
 bool anything_left(FileSystem& files) {
   if (files.exists(COMMIT_MARKER_NAME)) return true;
-  for (const StagedFile& file : STAGED_FILES)
+  for (const StagedName& file : STAGED_FILES)
     if (files.exists(file.staged)) return true;
   return false;
 }
 
 }  // namespace
 
-bool commit_maintained_files(const MaintainedFiles& next) {
+MaintenanceStage::MaintenanceStage() {
+  if (lock_.held()) discard_staged(*env().files);
+}
+
+MaintenanceStage::~MaintenanceStage() {
+  if (!committed_ && lock_.held()) discard_staged(*env().files);
+}
+
+void MaintenanceStage::start(StagedFile& file) {
+  file.started = true;
+  file.failed = !env().files->create_new_like(file.name, file.target);
+}
+
+void MaintenanceStage::add(StagedFile& file, std::string_view bytes) {
+  // The buffer is filled to the brim before it is written, so a record may
+  // straddle two writes.
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(STAGE_BUFFER_BYTES - file.buffer.size(), bytes.size());
+    file.buffer.append(bytes.substr(0, piece));
+    bytes.remove_prefix(piece);
+    if (file.buffer.size() == STAGE_BUFFER_BYTES) write_buffer(file);
+  }
+}
+
+bool MaintenanceStage::commit() {
   FileSystem& files = *env().files;
-  const ConfigFileLock lock;
-  if (!lock.held()) return false;
-  discard_staged(files);
+  if (!lock_.held()) return false;
   const std::optional<std::string> config =
       files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+  if (!log.started) start(log);
   const bool staged =
-      (!next.accounts ||
-       files.write_new_file(ACCOUNTS_STAGED_NAME, *next.accounts, ACCOUNT_FILE_NAME)) &&
-      files.write_new_file(LOG_STAGED_NAME, next.log, LOG_FILE_NAME) &&
+      finish(accounts) && finish(log) &&
       files.write_new_file(CONFIG_STAGED_NAME, merged_config(config, ConfigWriter::maintenance),
                            CONFIG_FILE_NAME);
-  if (!staged || !files.write_new_file(COMMIT_MARKER_NAME, "", COMMIT_MARKER_NAME)) {
-    discard_staged(files);
-    return false;
-  }
+  // The marker's directory sync also makes the staged files' names durable.
+  if (!staged || !files.write_new_file(COMMIT_MARKER_NAME, "", COMMIT_MARKER_NAME)) return false;
+  committed_ = true;
   finish_commit(files);  // what a failure leaves here, the next start finishes
   return true;
 }

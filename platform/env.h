@@ -151,6 +151,18 @@ class FileSystem {
   virtual bool write_new_file(const std::string& name, std::string_view data,
                               const std::string& like) = 0;
 
+  // For files written piece by piece and flushed once at the end, instead of
+  // once per piece. create_new_like makes `name` new and empty, as
+  // write_new_file does, but flushes nothing. write_at_unsynced writes the
+  // bytes at `offset` of an existing file (it grows as needed): they are in
+  // the file at once, so a killed process leaves them there, but only sync
+  // puts them on disk, safe from a crash of the whole system. sync flushes
+  // the file's bytes, not its directory entry.
+  virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
+  virtual bool write_at_unsynced(const std::string& name, int64_t offset,
+                                 std::string_view data) = 0;
+  virtual bool sync(const std::string& name) = 0;
+
   // The in-use marker: an ordinary empty file whose creator holds a lock on
   // it for as long as the process lives, so that a marker left behind by a
   // process that died can be told from one whose owner is still inside.

@@ -69,20 +69,21 @@ bool write_fully(int fd, std::string_view data, int64_t offset) {
   return true;
 }
 
-bool sync(int fd) {
+bool sync_fd(int fd) {
   return retry_on_eintr([&] { return ::fsync(fd); }) == 0;
 }
 
 bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offset) {
-  const bool written = write_fully(file.fd(), data, offset) && sync(file.fd());
+  const bool written = write_fully(file.fd(), data, offset) && sync_fd(file.fd());
   return file.close() && written;
 }
 
 // For writes into files of records: a write cut short (a full disk, a
 // file-size limit) is undone, the bytes it overwrote put back and the file
 // cut back to its old length, so no torn record stays behind. Putting back
-// needs no new space. `offset` negative appends.
-bool write_record_synced_and_close(OpenFile& file, std::string_view data, int64_t offset) {
+// needs no new space. `offset` negative appends. Without `flush` the bytes
+// are left for a later sync.
+bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
   struct stat info {};
   if (fstat(file.fd(), &info) != 0) return false;
   const int64_t old_size = info.st_size;
@@ -100,10 +101,10 @@ bool write_record_synced_and_close(OpenFile& file, std::string_view data, int64_
       filled += static_cast<size_t>(got);
     }
   }
-  if (write_fully(file.fd(), data, offset) && sync(file.fd())) return file.close();
+  if (write_fully(file.fd(), data, offset) && (!flush || sync_fd(file.fd()))) return file.close();
   write_fully(file.fd(), overwritten, at);
   retry_on_eintr([&] { return ::ftruncate(file.fd(), old_size); });
-  sync(file.fd());
+  sync_fd(file.fd());
   file.close();
   return false;
 }
@@ -157,7 +158,7 @@ bool rewrite_in_place(const std::string& target, std::string_view data) {
                        retry_on_eintr([&] {
                          return ::ftruncate(file.fd(), static_cast<off_t>(data.size()));
                        }) == 0 &&
-                       sync(file.fd());
+                       sync_fd(file.fd());
   return file.close() && written;
 }
 
@@ -181,7 +182,7 @@ bool names_open_file(int fd, const std::string& name) {
 
 void sync_directory_of(const std::string& name) {
   OpenFile directory(directory_of(name), O_RDONLY | O_DIRECTORY);
-  if (directory.ok()) sync(directory.fd());
+  if (directory.ok()) sync_fd(directory.fd());
 }
 
 constexpr const char* LINK_TO_NOTHING = "it is a symbolic link to a file that does not exist";
@@ -330,12 +331,12 @@ bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::str
   // Nothing written is nothing to flush: the open alone says the file takes
   // writes.
   if (data.empty()) return file.close();
-  return write_record_synced_and_close(file, data, offset);
+  return write_record_and_close(file, data, offset, true);
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
   OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND));
-  return file.ok() && write_record_synced_and_close(file, data, -1);
+  return file.ok() && write_record_and_close(file, data, -1, true);
 }
 
 bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
@@ -374,7 +375,7 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
     return had_old && directory_closed && rewrite_in_place(target, data);
   }
   const bool written =
-      copy_ownership(fd, had_old ? &old_info : nullptr) && write_fully(fd, data, 0) && sync(fd);
+      copy_ownership(fd, had_old ? &old_info : nullptr) && write_fully(fd, data, 0) && sync_fd(fd);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || !rename(temporary.data(), target)) {
     ::unlink(temporary.data());
@@ -398,7 +399,7 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
   // The rename is done; a directory that cannot be synced (some file
   // systems refuse) does not undo it.
   OpenFile directory(directory_of(to), O_RDONLY | O_DIRECTORY);
-  if (directory.ok()) sync(directory.fd());
+  if (directory.ok()) sync_fd(directory.fd());
   return true;
 }
 
@@ -418,6 +419,34 @@ bool PosixFileSystem::write_new_file(const std::string& name, std::string_view d
   }
   sync_directory_of(name);
   return true;
+}
+
+bool PosixFileSystem::create_new_like(const std::string& name, const std::string& like) {
+  struct stat like_info {};
+  const bool had_like = ::stat(like.c_str(), &like_info) == 0 && S_ISREG(like_info.st_mode);
+  OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
+  if (!file.ok()) {
+    if (errno == EEXIST) report_link_in_the_way(name);
+    return false;
+  }
+  if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr) || !file.close()) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PosixFileSystem::write_at_unsynced(const std::string& name, int64_t offset,
+                                        std::string_view data) {
+  if (offset < 0) return false;
+  OpenFile file(open_own_file(name, O_RDWR));
+  return file.ok() && write_record_and_close(file, data, offset, false);
+}
+
+bool PosixFileSystem::sync(const std::string& name) {
+  OpenFile file(name, O_RDONLY);
+  // fsync flushes the file's dirty pages whichever descriptor wrote them.
+  return file.ok() && sync_fd(file.fd()) && file.close();
 }
 
 FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {

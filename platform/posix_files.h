@@ -37,6 +37,10 @@ class PosixFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool write_new_file(const std::string& name, std::string_view data,
                       const std::string& like) override;
+  bool create_new_like(const std::string& name, const std::string& like) override;
+  // A write cut short is undone as write_at's is, unflushed.
+  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override;
+  bool sync(const std::string& name) override;
   // The marker's lock is an open-file-description lock (F_OFD_SETLK): the
   // kernel drops it when the process dies, however it dies, and closing
   // another descriptor of the same file does not lose it.

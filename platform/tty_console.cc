@@ -13,10 +13,6 @@
 
 namespace {
 
-// A terminal that takes nothing for this long is left behind for the rest
-// of the write: the sysop's copy may lose a piece, the caller's line is not
-// held up by a frozen window.
-constexpr int CONSOLE_STALL_MS = 5000;
 // More type-ahead than this waits in the terminal itself.
 constexpr size_t PENDING_LIMIT = 4096;
 
@@ -49,7 +45,8 @@ std::unique_ptr<TtyConsole> TtyConsole::open_controlling(bool utf8) {
   return std::make_unique<TtyConsole>(fd, utf8);
 }
 
-TtyConsole::TtyConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8), raw_mode_(fd), filter_(utf8) {}
+TtyConsole::TtyConsole(int fd, bool utf8, int stall_ms)
+    : fd_(fd), utf8_(utf8), stall_ms_(stall_ms), raw_mode_(fd), filter_(utf8) {}
 
 TtyConsole::~TtyConsole() {
   // Leave the sysop's shell with plain colours and a visible cursor.
@@ -68,7 +65,7 @@ void TtyConsole::write_raw(std::string_view bytes) {
   // arrived meanwhile) gets only what it takes at once until a write goes
   // through whole again, so later writes do not each wait out the stall
   // time and hold up the caller.
-  const WriteOutcome outcome = write_all(fd_, bytes, {.stall_ms = stalled_ ? 0 : CONSOLE_STALL_MS});
+  const WriteOutcome outcome = write_all(fd_, bytes, {.stall_ms = stalled_ ? 0 : stall_ms_});
   if (outcome == WriteOutcome::hung_up) hung_up_ = true;
   stalled_ = outcome == WriteOutcome::stalled || outcome == WriteOutcome::interrupted;
 }

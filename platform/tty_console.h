@@ -22,8 +22,14 @@ class TtyConsole : public LocalConsole {
   // could neither read keys nor set the mode without being stopped).
   static std::unique_ptr<TtyConsole> open_controlling(bool utf8);
 
-  // Uses `fd`, an open terminal, and takes ownership of it.
-  TtyConsole(int fd, bool utf8);
+  // A terminal that takes nothing for this long is left behind for the rest
+  // of the write: the sysop's copy may lose a piece, the caller's line is
+  // not held up by a frozen window.
+  static constexpr int STALL_MS = 5000;
+
+  // Uses `fd`, an open terminal, and takes ownership of it. `stall_ms` is
+  // STALL_MS but for tests of a frozen console.
+  TtyConsole(int fd, bool utf8, int stall_ms = STALL_MS);
   // Restores the terminal's settings and closes it.
   ~TtyConsole() override;
   TtyConsole(const TtyConsole&) = delete;
@@ -68,6 +74,7 @@ class TtyConsole : public LocalConsole {
 
   int fd_;
   bool utf8_;
+  int stall_ms_;
   bool muted_ = false;
   bool hung_up_ = false;
   bool stalled_ = false;  // the last write made no progress in time

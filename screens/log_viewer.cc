@@ -28,7 +28,11 @@ void send_entry(int row) {
     send_text(cursor_to(row + k, ENTRY_COLUMN) + record.text(static_cast<std::size_t>(k)).full());
 }
 
-void wait_at_foot() {
+// A run can end at any key wait (a hang-up, the time over), so the marks
+// of what was shown reach the disk before it: once a page, not once a
+// notice.
+void wait_at_foot(bool marked) {
+  if (marked) log_flush_marks();
   send_text(std::string(CSI) + "20;43f");
   press_any_key();
 }
@@ -44,12 +48,13 @@ void show_logs() {
   int row = FIRST_ENTRY_ROW;
   int index = 0;
   int entries_on_page = 0;
-  while (log_find_next(owner, index)) {
-    log_mark_seen(index);
+  LogReadAhead ahead;
+  while (log_find_next(owner, index, ahead)) {
+    log_mark_seen_unflushed(index);
     send_entry(row);
     row += ENTRY_ROWS;
     if (++entries_on_page == ENTRIES_PER_PAGE) {
-      wait_at_foot();
+      wait_at_foot(true);
       row = FIRST_ENTRY_ROW;
       entries_on_page = 0;
     }
@@ -62,6 +67,6 @@ void show_logs() {
   }
   send_text(ansi_colour(WHITE, 1));
   send_text(std::string(CSI) + "19;49fEnd Of Logs");
-  wait_at_foot();
+  wait_at_foot(entries_on_page > 0);
   restore_lower_panel();
 }

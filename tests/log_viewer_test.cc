@@ -183,3 +183,49 @@ TEST_F(LogViewerTest, ThePanelsComeBackAfterTheLastKey) {
 }
 
 }  // namespace
+
+// Seven of the caller's notices in a log of 3,000 records, several at the
+// seams where a search reads its next block: every notice on its page in
+// file order, exactly those marked, and the log read once, not once per
+// notice found.
+TEST_F(LogViewerTest, NoticesAcrossAManyBlockLogAreShownInOrderAndTheLogIsReadOnce) {
+  const std::vector<int> mine = {0, 1023, 1024, 1500, 2047, 2048, 2999};
+  std::vector<int> expected_flags(3000, 0);
+  for (int index = 0, i = 0; index < 3000; ++index) {
+    const bool caller = i < static_cast<int>(mine.size()) && mine[i] == index;
+    if (caller) {
+      ++i;
+      expected_flags[index] = 1;
+      log() += notice(CALLER, "03-1" + std::to_string(i) + "-1996",
+                      "Notice " + std::to_string(i) + " for you.");
+    } else {
+      log() += notice(OTHER, "03-14-1996", "Not yours.");
+    }
+  }
+  env.files.bytes_read = 0;
+  view(3);
+  ASSERT_EQ(key_waits(), 3);
+  expect_page(at_wait(1).screen, page({entry(1, 1), entry(2, 2), entry(3, 3)}, false));
+  expect_page(at_wait(2).screen, page({entry(1, 4), entry(2, 5), entry(3, 6)}, false));
+  expect_page(at_wait(3).screen, page({entry(1, 7)}, true));
+  EXPECT_EQ(seen_flags(), expected_flags);
+  EXPECT_LE(env.files.bytes_read, static_cast<int64_t>(log().size()));
+}
+
+// The marks are flushed before each key wait, where a run may end: once the
+// run is over, a crash of the whole system loses none of them, whether the
+// caller read to the end or hung up at the first page.
+TEST_F(LogViewerTest, MarksShownOutliveASystemCrashOnceTheRunHasEnded) {
+  post_interleaved(4);
+  view(2);
+  env.files.lose_unsynced();
+  EXPECT_EQ(seen_flags(), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+
+  log().clear();
+  post_interleaved(4);
+  game.run.comm_port = 1;
+  env.line.drop_carrier(5);
+  EXPECT_THROW(show_logs(), CallerGone);
+  env.files.lose_unsynced();
+  EXPECT_EQ(seen_flags(), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 0}));
+}

@@ -81,6 +81,7 @@ class MaintenanceTest : public ::testing::Test {
                                   .substr(static_cast<std::size_t>(number - 1) * 58, 58));
   }
   std::map<std::string, std::string>& files() { return env.files.files; }
+  void expect_every_kill_settles(bool system_crash);
 
   FakeEnv env;
 };
@@ -223,6 +224,43 @@ TEST_F(MaintenanceTest, ThePurgeRunsBeforeTheDaysNoticesAreWritten) {
       (std::vector<std::string>{"kept", "A Cop daily fee of 0 was deducted from your account."}));
 }
 
+// Files several times the pass's blocks and buffers, whose records straddle
+// the buffers' seams, a torn notice at the log's end and accounts behind the
+// count: the result is byte for byte what the pass makes of the whole files
+// at once (the purge of the whole log, then each account charged in turn).
+TEST_F(MaintenanceTest, FilesBiggerThanTheBuffersComeOutAsWholeFilesWould) {
+  constexpr int RECORDS = 20000;
+  constexpr int COUNT = 19990;
+  write_settings(3, COUNT);
+  std::vector<UserRecord> accounts;
+  for (int n = 1; n <= RECORDS; ++n)
+    accounts.push_back(account("CALLER " + std::to_string(n), n % 400 - 50, n % 60));
+  write_accounts(accounts);
+  const char* dates[] = {TODAY, "02-16-1996", "03-01-1996", "12-30-1995"};
+  std::string log;
+  for (int n = 0; n < 12000; ++n) {
+    LogRecord notice = new_log_record("Notice " + std::to_string(n), 1 + n % COUNT);
+    notice.seen = static_cast<int16_t>(n % 5 == 0);
+    notice.date.set(dates[n % 4]);
+    log += encode_log_record(notice);
+  }
+  log += std::string(50, 'x');
+  files()[LOG_FILE_NAME] = log;
+
+  std::string expected_accounts;
+  std::string expected_log = purged_log(log, TODAY);
+  for (int t = 1; t <= RECORDS; ++t) {
+    UserRecord record = accounts[static_cast<std::size_t>(t - 1)];
+    if (t <= COUNT)
+      expected_log += encode_log_record(new_log_record(charge_daily_fee(record, 3), t));
+    expected_accounts += encode_user_record(record);
+  }
+  ASSERT_GT(expected_log.size(), 2u << 20);
+  run_program("MAINT");
+  EXPECT_TRUE(files()[ACCOUNT_FILE_NAME] == expected_accounts);
+  EXPECT_TRUE(files()[LOG_FILE_NAME] == expected_log);
+}
+
 TEST_F(MaintenanceTest, TheFirstDoorRunOfTheDayMaintainsBeforeLoadingItsCaller) {
   write_settings(2, 1);
   write_accounts({account("JOHN DOE", 10, 3)});
@@ -291,7 +329,9 @@ TEST_F(MaintenanceTest, AMarkerThatCannotBeCreatedIsReportedWithItsReason) {
 // A kill after the N-th file operation of MAINT, for every N, then a fresh
 // start: whatever the kill left, the next start ends with every account
 // charged exactly once, each notice written once, and nothing left over.
-TEST_F(MaintenanceTest, AKillAnywhereThenAFreshStartChargesEveryAccountOnce) {
+// With `system_crash` the whole system goes down with the process, so
+// whatever was written but not yet flushed is lost too.
+void MaintenanceTest::expect_every_kill_settles(bool system_crash) {
   write_settings(2, 3);
   write_accounts({account("A", 10, 3), account("B", 1, 4), account("C", 0, 0)});
   LogRecord old_notice = new_log_record("read yesterday", 2);
@@ -307,6 +347,7 @@ TEST_F(MaintenanceTest, AKillAnywhereThenAFreshStartChargesEveryAccountOnce) {
     files() = original;
     env.files.crash_after(n);
     run_program("MAINT");
+    if (system_crash) env.files.lose_unsynced();
     env.files.restart();
     for (const char* name : {ACCOUNT_FILE_NAME, LOG_FILE_NAME, CONFIG_FILE_NAME}) {
       const std::string& now = files()[name];
@@ -317,6 +358,14 @@ TEST_F(MaintenanceTest, AKillAnywhereThenAFreshStartChargesEveryAccountOnce) {
     run_program("MAINT");
     EXPECT_EQ(files(), maintained) << "killed after operation " << n;
   }
+}
+
+TEST_F(MaintenanceTest, AKillAnywhereThenAFreshStartChargesEveryAccountOnce) {
+  expect_every_kill_settles(false);
+}
+
+TEST_F(MaintenanceTest, ASystemCrashAnywhereThenAFreshStartChargesEveryAccountOnce) {
+  expect_every_kill_settles(true);
 }
 
 }  // namespace

@@ -27,23 +27,22 @@ std::string drain(int master) {
   return got;
 }
 
-constexpr double STALL_SECONDS = 5;  // how long the console waits for a frozen terminal
-
 TEST(TtyConsole, AFrozenConsoleStallsOnceAndResumesWhenItReads) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
   {
-    TtyConsole console(slave, false);
+    constexpr int STALL_MS = 1000;
+    TtyConsole console(slave, false, STALL_MS);
     console.write(std::string(64 * 1024, 'x'));  // fills the pty and stalls
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) console.write(std::string(64 * 1024, 'x'));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Each of these would wait out the console's stall time (5 s) again if
-    // it could; all three together stay within one.
-    EXPECT_LT(seconds, STALL_SECONDS);
+    // Each of these would wait out the stall time again if it could: three
+    // times as long as this.
+    EXPECT_LT(seconds, STALL_MS / 1000.0);
     drain(master);
     console.write("back");
     EXPECT_NE(drain(master).find("back"), std::string::npos);

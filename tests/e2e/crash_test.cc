@@ -66,27 +66,32 @@ harness::CrashScenario scenario(const std::string& name, std::vector<DoorStep> s
           nullptr};
 }
 
-class CrashTrials : public ::testing::TestWithParam<harness::CrashScenario> {};
+// Each scenario's trials in four groups, which ctest runs side by side.
+constexpr int GROUPS = 4;
+
+class CrashTrials : public ::testing::TestWithParam<harness::TrialGroup> {};
 
 TEST_P(CrashTrials, NeitherTearAFileNorCreateAMinute) {
-  harness::run_crash_trials(GetParam(), TRIALS_PER_SCENARIO, SEED);
+  harness::run_trial_group(GetParam(), TRIALS_PER_SCENARIO, SEED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bank, CrashTrials,
-    ::testing::Values(scenario("Deposit", {enter(), key("d", "Deposit How Much"),
-                                           answer("10", "Done!"), quit()}),
-                      scenario("Withdrawal", {enter(), key("w", "Withdraw How Much"),
-                                              answer("10", "Done!"), quit()}),
-                      scenario("DepositThenTransfer",
-                               {enter(), key("d", "Deposit How Much"), answer("10", "Done!"),
-                                key("x", "Transfer How Much"), answer("20", "Transfer To"),
-                                answer("mar", "Do You Mean MARY"), key("y", "Done!"), quit()}),
-                      scenario("WithdrawalTransferDeposit",
-                               {enter(), key("w", "Withdraw How Much"), answer("5", "Done!"),
-                                key("x", "Transfer How Much"), answer("30", "Transfer To"),
-                                answer("mar", "Do You Mean MARY"), key("y", "Done!"),
-                                key("d", "Deposit How Much"), answer("20", "Done!"), quit()})),
-    [](const auto& case_info) { return case_info.param.name; });
+    ::testing::ValuesIn(harness::in_groups(
+        {scenario("Deposit",
+                  {enter(), key("d", "Deposit How Much"), answer("10", "Done!"), quit()}),
+         scenario("Withdrawal",
+                  {enter(), key("w", "Withdraw How Much"), answer("10", "Done!"), quit()}),
+         scenario("DepositThenTransfer",
+                  {enter(), key("d", "Deposit How Much"), answer("10", "Done!"),
+                   key("x", "Transfer How Much"), answer("20", "Transfer To"),
+                   answer("mar", "Do You Mean MARY"), key("y", "Done!"), quit()}),
+         scenario("WithdrawalTransferDeposit",
+                  {enter(), key("w", "Withdraw How Much"), answer("5", "Done!"),
+                   key("x", "Transfer How Much"), answer("30", "Transfer To"),
+                   answer("mar", "Do You Mean MARY"), key("y", "Done!"),
+                   key("d", "Deposit How Much"), answer("20", "Done!"), quit()})},
+        GROUPS)),
+    [](const auto& case_info) { return harness::trial_group_name(case_info.param); });
 
 }  // namespace

@@ -9,7 +9,8 @@
 // time handed to the BBS) hold no more minutes than before, and the next
 // caller gets in: the dead run's marker is taken over, and his run too
 // leaves whole files and honest books. The seed is fixed and printed with
-// any failure.
+// any failure, and each scenario's trials are shared out among parallel
+// cases.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -204,38 +205,42 @@ CrashScenario unwritable_victim_scenario() {
   return s;
 }
 
-class KillDuring : public ::testing::TestWithParam<CrashScenario> {};
+// Each scenario's trials in groups of five, which ctest runs side by side.
+constexpr int GROUPS = TRIALS / 5;
+
+class KillDuring : public ::testing::TestWithParam<harness::TrialGroup> {};
 
 TEST_P(KillDuring, FilesStayWholeNoMinutesAppearAndTheNextCallerGetsIn) {
-  harness::run_crash_trials(GetParam(), TRIALS, SEED);
+  harness::run_trial_group(GetParam(), TRIALS, SEED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, KillDuring,
-    ::testing::Values(
-        scenario("Robbery", false,
-                 {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
-                  harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
-                  fight_and_jail(), harness::quit_step()}),
-        scenario("Lottery", false,
-                 {harness::enter_step(), harness::key_step("b", "Enter Your 4 Digit Number"),
-                  harness::answer_step("1234", "My Number:"), harness::quit_step()}),
-        scenario("WinThenTransfer", false,
-                 {harness::enter_step(), tickets_until_a_win(),
-                  harness::key_step("x", "Transfer How Much"),
-                  harness::answer_step("5", "Transfer To"),
-                  harness::answer_step("mar", "Do You Mean MARY"), harness::key_step("y", "Done!"),
-                  harness::quit_step()}),
-        scenario("WinThenRobbery", false,
-                 {harness::enter_step(), tickets_until_a_win(),
-                  harness::key_step("r", "Rob Specific Or Random User"),
-                  harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
-                  fight_and_jail(), harness::quit_step()}),
-        unwritable_victim_scenario(),
-        scenario("LogViewer", false,
-                 {harness::enter_step(), show_logs(), any_key_to_menu(), harness::quit_step()}),
-        scenario("Maintenance", true, {harness::enter_step(), harness::quit_step()}),
-        scenario("EditorSave", false, {editor_save()}, true)),
-    [](const auto& case_info) { return case_info.param.name; });
+    ::testing::ValuesIn(harness::in_groups(
+        {scenario("Robbery", false,
+                  {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
+                   harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
+                   fight_and_jail(), harness::quit_step()}),
+         scenario("Lottery", false,
+                  {harness::enter_step(), harness::key_step("b", "Enter Your 4 Digit Number"),
+                   harness::answer_step("1234", "My Number:"), harness::quit_step()}),
+         scenario("WinThenTransfer", false,
+                  {harness::enter_step(), tickets_until_a_win(),
+                   harness::key_step("x", "Transfer How Much"),
+                   harness::answer_step("5", "Transfer To"),
+                   harness::answer_step("mar", "Do You Mean MARY"), harness::key_step("y", "Done!"),
+                   harness::quit_step()}),
+         scenario("WinThenRobbery", false,
+                  {harness::enter_step(), tickets_until_a_win(),
+                   harness::key_step("r", "Rob Specific Or Random User"),
+                   harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
+                   fight_and_jail(), harness::quit_step()}),
+         unwritable_victim_scenario(),
+         scenario("LogViewer", false,
+                  {harness::enter_step(), show_logs(), any_key_to_menu(), harness::quit_step()}),
+         scenario("Maintenance", true, {harness::enter_step(), harness::quit_step()}),
+         scenario("EditorSave", false, {editor_save()}, true)},
+        GROUPS)),
+    [](const auto& case_info) { return harness::trial_group_name(case_info.param); });
 
 }  // namespace

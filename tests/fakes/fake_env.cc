@@ -238,6 +238,33 @@ bool MemFileSystem::write_new_file(const std::string& name, std::string_view dat
   return true;
 }
 
+bool MemFileSystem::create_new_like(const std::string& name, const std::string& /*like*/) {
+  return create_new(name);
+}
+
+bool MemFileSystem::write_at_unsynced(const std::string& name, int64_t offset,
+                                      std::string_view data) {
+  std::optional<std::string> durable;
+  if (const auto flushed = flushed_.find(name); flushed != flushed_.end())
+    durable = flushed->second;
+  else if (const auto file = files.find(name); file != files.end())
+    durable = file->second;
+  const bool written = write_at(name, offset, data);  // which counts as a flush
+  if (durable) flushed_[name] = *durable;
+  return written;
+}
+
+bool MemFileSystem::sync(const std::string& name) {
+  ++syncs;
+  flushed_.erase(name);
+  return true;
+}
+
+void MemFileSystem::lose_unsynced() {
+  for (const auto& [name, content] : flushed_) files[name] = content;
+  flushed_.clear();
+}
+
 FileSystem::MarkerResult MemFileSystem::take_marker(const std::string& name) {
   if (mutation_fails()) return {MarkerState::failed, "No space left on device"};
   if (files.count(name)) {
@@ -299,6 +326,7 @@ std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
     read_error_ = it == files.end() ? ENOENT : EACCES;
     return std::nullopt;
   }
+  bytes_read += static_cast<int64_t>(it->second.size());
   return it->second;
 }
 
@@ -309,10 +337,13 @@ std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64
   if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return std::nullopt;
   const auto& data = it->second;
   if (offset >= static_cast<int64_t>(data.size())) return std::string();
-  return data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  std::string piece = data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  bytes_read += static_cast<int64_t>(piece.size());
+  return piece;
 }
 
 bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
+  flushed_.erase(name);
   if (write_fails(name)) return false;
   auto it = files.find(name);
   if (it == files.end() || offset < 0) return false;
@@ -324,12 +355,14 @@ bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::strin
 }
 
 bool MemFileSystem::append(const std::string& name, std::string_view data) {
+  flushed_.erase(name);
   if (write_fails(name)) return false;
   files[name].append(data);
   return true;
 }
 
 bool MemFileSystem::write_file(const std::string& name, std::string_view data) {
+  flushed_.erase(name);
   if (write_fails(name)) {
     // A full disk: the file was truncated and only part of it was written.
     files[name] = std::string(data.substr(0, data.size() / 2));
@@ -348,10 +381,12 @@ bool MemFileSystem::create_new(const std::string& name) {
 
 bool MemFileSystem::remove(const std::string& name) {
   if (mutation_fails()) return false;
+  flushed_.erase(name);
   return files.erase(name) != 0;
 }
 
 bool MemFileSystem::replace_file(const std::string& name, std::string_view data) {
+  flushed_.erase(name);
   if (write_fails(name)) return false;
   files[name] = std::string(data);
   return true;
@@ -361,6 +396,12 @@ bool MemFileSystem::rename(const std::string& from, const std::string& to) {
   if (mutation_fails()) return false;
   auto it = files.find(from);
   if (it == files.end()) return false;
+  if (const auto flushed = flushed_.find(from); flushed != flushed_.end()) {
+    flushed_[to] = flushed->second;
+    flushed_.erase(flushed);
+  } else {
+    flushed_.erase(to);
+  }
   files[to] = it->second;
   files.erase(from);
   return true;

@@ -183,7 +183,13 @@ class MemFileSystem : public FileSystem {
   int lock_tries = 0;
   // Names that are there but cannot be opened for reading (no permission).
   std::set<std::string> unreadable;
-  int mutations = 0;  // mutating operations tried so far
+  int mutations = 0;       // mutating operations tried so far
+  int syncs = 0;           // sync calls so far
+  int64_t bytes_read = 0;  // by read_file and read_at
+  // A crash of the whole system: every file written by write_at_unsynced
+  // since its last sync goes back to what it held then. (Any other write to
+  // the file flushes it, as an fsync flushes the whole file.)
+  void lose_unsynced();
   void fail_from(int n) { fail_at_ = mutations + n; }
   void fail_writes_to(const std::string& name, int n = 1) {
     file_fail_at_[name] = file_writes_[name] + n;
@@ -219,6 +225,10 @@ class MemFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool write_new_file(const std::string& name, std::string_view data,
                       const std::string& like) override;
+  bool create_new_like(const std::string& name, const std::string& like) override;
+  // Counted and failed as write_at is; nothing here is ever unflushed.
+  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override;
+  bool sync(const std::string& name) override;
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
@@ -235,6 +245,8 @@ class MemFileSystem : public FileSystem {
   std::map<std::string, int> file_writes_;
   std::map<std::string, int> file_fail_at_;
   int read_error_ = 0;
+  // What each file written unsynced held at its last flush.
+  std::map<std::string, std::string> flushed_;
 };
 
 // The program's own generator, except that draws a test has scripted come

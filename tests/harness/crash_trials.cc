@@ -194,4 +194,22 @@ void run_crash_trials(const CrashScenario& scenario, int trials, uint32_t seed) 
   }
 }
 
+std::vector<TrialGroup> in_groups(const std::vector<CrashScenario>& scenarios, int groups) {
+  std::vector<TrialGroup> all;
+  for (const CrashScenario& scenario : scenarios)
+    for (int group = 0; group < groups; ++group) all.push_back({scenario, group, groups});
+  return all;
+}
+
+std::string trial_group_name(const TrialGroup& group) {
+  return group.scenario.name + "_" + std::to_string(group.group + 1) + "of" +
+         std::to_string(group.groups);
+}
+
+void run_trial_group(const TrialGroup& group, int trials, uint32_t seed) {
+  // The first trials % groups groups take one trial more.
+  const int share = trials / group.groups + (group.group < trials % group.groups ? 1 : 0);
+  run_crash_trials(group.scenario, share, seed + static_cast<uint32_t>(group.group));
+}
+
 }  // namespace harness

@@ -16,6 +16,14 @@
 //                                  {enter(), key("d", "Deposit How Much"), ...}};
 //   harness::run_crash_trials(deposit, 100, 1996);
 //
+// or, for trials that take seconds each, shared out among parallel cases:
+//
+//   INSTANTIATE_TEST_SUITE_P(Bank, CrashTrials, ::testing::ValuesIn(harness::in_groups({deposit},
+//   4)),
+//                            [](const auto& info) { return harness::trial_group_name(info.param);
+//                            });
+//   TEST_P(CrashTrials, ...) { harness::run_trial_group(GetParam(), 100, 1996); }
+//
 // Steps typed at the sysop's keyboard (a local log-on) are never thrown away
 // by the line editor, so a trial needs no second try and takes milliseconds.
 //
@@ -86,5 +94,24 @@ DoorStep quit_step();
 // killed at a random moment. Each failure is reported with the seed, the
 // trial, the step and the moment of the kill.
 void run_crash_trials(const CrashScenario& scenario, int trials, uint32_t seed);
+
+// A scenario's trials shared out among `groups` test cases, so that ctest
+// runs them side by side: group g (0-based) runs its share with the seed
+// seed + g, each after a whole run of its own. No trial is lost: the shares
+// add up to the scenario's trials.
+struct TrialGroup {
+  CrashScenario scenario;
+  int group = 0;
+  int groups = 1;
+};
+
+// Every scenario in `groups` groups, for ::testing::ValuesIn.
+std::vector<TrialGroup> in_groups(const std::vector<CrashScenario>& scenarios, int groups);
+
+// "Robbery_3of8": the scenario's name and the group's place.
+std::string trial_group_name(const TrialGroup& group);
+
+// Runs the group's share of `trials` trials of its scenario.
+void run_trial_group(const TrialGroup& group, int trials, uint32_t seed);
 
 }  // namespace harness
