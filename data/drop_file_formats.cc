@@ -190,8 +190,9 @@ std::string door_sys_with_time_left(std::string_view content, int32_t seconds_le
       if (text_end > start && content[text_end - 1] == '\r') --text_end;
       text = content.substr(start, text_end - start);
       end = content.substr(text_end, next - text_end);
-      // A last line without an end gets one when lines must follow it.
-      if (end.empty() && line < DS_MINUTES_LEFT) end = "\r\n";
+      // A last line without a line feed gets a whole line end when lines
+      // must follow it (a lone CR would join it to the next).
+      if (!end.ends_with('\n') && line < DS_MINUTES_LEFT) end = "\r\n";
       start = next;
     }
     if (line == DS_SECONDS_LEFT)

@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     59, lines_1_to_17() + "59\n0\r\nGR \nx"},
                       WriteBackCase{"NothingBelowZero", lines_1_to_17() + "10\r\n0\r\n", -30,
                                     lines_1_to_17() + "0\r\n0\r\n"},
+                      WriteBackCase{"ALoneCrAtTheEndBecomesALineEnd", "COM1:\r", 60,
+                                    "COM1:\r\n" + empty_lines(16) + "60\r\n1\r\n"},
                       WriteBackCase{"ShortFileGetsTheTwoLines", "COM1:\nL2", 120,
                                     "COM1:\nL2\r\n" + empty_lines(15) + "120\r\n2\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
