@@ -11,8 +11,10 @@
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 #include "terminal/input.h"
+#include "terminal/time_return.h"
 
 void deposit_time() {
+  if (!bbs_takes_time_back()) return show_no_time_return(2);
   UserSlot& caller = user_slot(1);
   const int cap = config_value(CV_MAX_ACCOUNT_BALANCE);
   int maximum = std::max(0, seconds_left() / 60);
@@ -34,6 +36,7 @@ void deposit_time() {
 }
 
 void withdraw_time() {
+  if (!bbs_takes_time_back()) return show_no_time_return(2);
   UserSlot& caller = user_slot(1);
   // Negative when the caller's tier now allows less than he already took.
   int maximum = max_daily_withdrawal() - caller.withdrawn_today;

@@ -13,6 +13,7 @@
 #include "terminal/key_choice.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/time_return.h"
 
 void remove_from_jail(int prisoner) {
   Table<JailCell, 3>& cells = game.jail_cells;
@@ -34,6 +35,13 @@ void jail_check(bool& leave_flag) {
             number_text(fee) + " min to get out.");
   send_text(std::string(CSI) + "23;2fOr, you can hope for an early release.");
 
+  // The fee is call time: a BBS that takes none back would let it cost
+  // nothing.
+  if (!bbs_takes_time_back()) {
+    show_no_time_return(3);
+    leave_flag = true;
+    return;
+  }
   const int32_t fee_seconds = int32_t{fee} * 60;
   if (fee_seconds > seconds_left()) {
     // Still in the red of the jail lines, which stay on screen.

@@ -5,6 +5,7 @@
 #include "data/caller_booking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "data/config_file.h"
 #include "data/drop_file.h"
 #include "data/game_state.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -21,8 +23,23 @@ int16_t to_int16(int value) {
   return static_cast<int16_t>(std::clamp<int>(value, INT16_MIN, INT16_MAX));
 }
 
-// Rewrites the drop file with line 16 = the BBS's figure + `seconds`.
+// Hands the BBS the caller's time with `seconds` of his time change so far:
+// line 16 = the BBS's figure + `seconds`, or DOOR.SYS lines 18 and 19 = the
+// time he has left without the part of the change not in `seconds`. A BBS
+// that takes nothing back is given nothing.
 bool write_time_change(int32_t seconds) {
+  switch (game.run.time_return) {
+    case TimeReturn::none:
+      return true;
+    case TimeReturn::doorsys: {
+      // What the BBS gave, changed by `seconds`, less the time spent here.
+      const double spent = env().clock->monotonic_seconds() - game.run.start_monotonic;
+      const double left = std::floor(game.run.time_budget_at_entry + seconds - spent);
+      return drop_file_rewrite(door_sys_with_time_left(game.drop_file_text, nearest_int32(left)));
+    }
+    case TimeReturn::line16:
+      break;
+  }
   game.drop_file_lines(LINE_TIME_ADJUSTMENT) =
       std::to_string(nearest_int32(seconds + game.run.time_adjustment_at_entry));
   return drop_file_io(DROP_FILE_DIRECTION_WRITE);

@@ -1,14 +1,20 @@
-// The BBS's drop file: 34 text lines about the caller. Read at entry, written
-// back at exit with only line 16 (the time adjustment) changed.
+// The BBS's drop file, found and read whole at entry; the 34-line file is
+// written back at exit with only line 16 (the time adjustment) changed.
+// What each format says is read in data/drop_file_formats.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "data/drop_file_formats.h"
 
 constexpr int DROP_FILE_DIRECTION_READ = 0;
 constexpr int DROP_FILE_DIRECTION_WRITE = 1;
 
-// Reads (direction 0) or rewrites (direction 1) the drop file.
+// Reads (direction 0) or rewrites (direction 1) the drop file. Reading keeps
+// the file byte for byte in drop_file_text and its first 34 lines in
+// drop_file_lines; rewriting writes those 34 lines.
 //
 // Reading returns true when the file was read; when it is missing, or there
 // but unreadable (with the system's reason), the local screen says so.
@@ -20,15 +26,10 @@ constexpr int DROP_FILE_DIRECTION_WRITE = 1;
 // drop file that vanished during the run is not recreated.
 bool drop_file_io(int direction);
 
-// The drop file's name: ZELMOR_DROPFILE when set (each node of a multi-node
-// BBS has its own), else drop_file_path without trailing blanks.
+// Rewrites the drop file with `content`, as drop_file_io (1) does.
+bool drop_file_rewrite(std::string_view content);
+
+// The drop file's name: the path given after RUN, else ZELMOR_DROPFILE when
+// set (each node of a multi-node BBS has its own), else drop_file_path
+// without trailing blanks.
 std::string drop_file_name();
-
-// A numeric line's value: leading blanks skipped, reading stops at the first
-// character that cannot continue a number, no number reads as 0.
-double drop_file_number(const std::string& line);
-
-// The nearest whole number, kept within +-2^30 so that later withdrawals and
-// gifts added to a time budget cannot overflow 32 bits (2^30 seconds are 34
-// years; no BBS hands out more).
-int32_t nearest_int32(double value);

@@ -132,6 +132,10 @@ enum PanelId : int {
   LOGS_AND_REPORTS = 6,
 };
 
+// How this BBS takes back the caller's time change (ZELMOR_TIME_RETURN):
+// line 16 of the 34-line file, lines 18 and 19 of DOOR.SYS, or not at all.
+enum class TimeReturn { line16, doorsys, none };
+
 // Values that belong to one door run.
 struct DoorRunValues {
   int comm_port = 0;
@@ -148,6 +152,9 @@ struct DoorRunValues {
   bool redraw_requested = false;
   bool exiting = false;                 // the exit path has begun; it runs once
   double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
+  double security_level = 0;            // as the drop file gives it
+  TimeReturn time_return = TimeReturn::line16;
+  std::string drop_file_argument;  // RUN's drop file path; "" when none was given
 
   // The ledger of minutes moved between the caller's time and his balance
   // this run: deposits (time into the account) and withdrawals (back out).
@@ -204,6 +211,7 @@ struct GameState {
   Table<int16_t, 44> config_menu_map;
   Table<std::string, DROP_FILE_LINE_COUNT> drop_file_lines;
   std::string config_file_stamp;  // ZELMOR.CFG as the settings were last read
+  std::string drop_file_text;     // the drop file as read, byte for byte
   LogRecord current_log;
   DoorRunValues run;
   ScreenState screen;

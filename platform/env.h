@@ -88,6 +88,13 @@ class SerialPort {
   // carrier_lost_event: raised, never cleared; the waits decide when it is
   // handled.
   virtual bool carrier_lost_event() = 0;
+  // The BBS handed the caller over as the inherited socket `fd` (DOOR32.SYS):
+  // the next port_open uses it, spoken to with telnet, for a port whose line
+  // the sysop has not named himself.
+  virtual void port_offer_socket(int fd) = 0;
+  // Why the last port_open could not open its line, in the system's words;
+  // "" when it opened one or had none to open.
+  virtual std::string port_open_error() = 0;
 };
 
 // Files in the current directory (and the drop file, wherever the sysop put

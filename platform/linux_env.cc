@@ -26,7 +26,8 @@ bool some_line_is_stdio() {
     const std::string_view number = text.substr(PREFIX.size(), equals - PREFIX.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
       continue;
-    if (text.substr(equals + 1) == "stdio") return true;
+    const std::string_view line = text.substr(equals + 1);
+    if (line == "stdio" || line == "telnet:stdio") return true;
   }
   return false;
 }

@@ -6,7 +6,7 @@
 // port, after it has read the drop file, so the console is muted then.
 //
 // A door run whose caller may be on standard input and output (some
-// ZELMOR_COM<N> is "stdio") while they are the controlling terminal keeps
+// ZELMOR_COM<N> is "stdio" or "telnet:stdio") while they are the controlling terminal keeps
 // the console's output back until the line is open: until then the
 // terminal may be the caller's, and local-only text (the start-up clear, a
 // missing file) must not reach him. If no line opens before the end, the
@@ -56,5 +56,6 @@ class LinuxPlatform {
 // True when `fd` is the controlling terminal of this process's session.
 bool is_controlling_terminal(int fd);
 
-// True when some ZELMOR_COM<N> in the environment is "stdio".
+// True when some ZELMOR_COM<N> in the environment is "stdio" or
+// "telnet:stdio".
 bool some_line_is_stdio();

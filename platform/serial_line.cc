@@ -3,6 +3,7 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fd_io.h"
 #include "platform/signals.h"
@@ -94,13 +97,19 @@ void LinuxSerialPort::set_listeners(LineListener opened, LineListener closed) {
 void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   port_close();
   carrier_lost_ = false;
+  open_error_.clear();
   if (port == 0) {  // a local run: the facility stays inactive
     if (opened_) opened_(-1);
     return;
   }
   active_ = true;
   telnet_filter_ = TelnetFilter{};
-  if (port < 0 || !open_line(line_name(port))) {
+  const std::string name = port < 0 ? "" : line_name(port);
+  if (port < 0 || !open_line(name)) {
+    if (port < 0)
+      open_error_ = "The caller's line COM" + std::to_string(port) + " does not exist";
+    else
+      open_error_ = "The caller's line " + name + " cannot be opened: " + open_error_;
     lose_carrier();
     if (opened_) opened_(-1);
     return;
@@ -111,26 +120,97 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
 
 std::string LinuxSerialPort::line_name(int port) {
   const std::string name = lookup_("ZELMOR_COM" + std::to_string(port)).value_or("");
-  return name.empty() ? "/dev/ttyS" + std::to_string(port - 1) : name;
+  if (!name.empty()) return name;
+  if (inherited_socket_ >= 0) return "fd:" + std::to_string(inherited_socket_);
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+void LinuxSerialPort::port_offer_socket(int fd) {
+  inherited_socket_ = fd;
+}
+
+std::string LinuxSerialPort::port_open_error() {
+  return open_error_;
 }
 
 bool LinuxSerialPort::open_line(const std::string& name) {
-  if (name == "stdio") return adopt_descriptors(STDIN_FILENO, STDOUT_FILENO);
-  if (name.rfind("fd:", 0) == 0) {
-    const std::string_view numbers = std::string_view(name).substr(3);
+  std::string_view line = name;
+  // telnet: a host relays a telnet client through a pipe or socket pair,
+  // which nothing else marks as telnet.
+  const bool telnet = line.starts_with("telnet:");
+  if (telnet) line.remove_prefix(7);
+  if (line == "stdio") return adopt_descriptors(STDIN_FILENO, STDOUT_FILENO, telnet);
+  if (line.starts_with("fd:")) {
+    const std::string_view numbers = line.substr(3);
     const size_t comma = numbers.find(',');
     const auto in_fd = parse_descriptor(numbers.substr(0, comma));
     const auto out_fd =
         comma == std::string_view::npos ? in_fd : parse_descriptor(numbers.substr(comma + 1));
-    return in_fd && out_fd && adopt_descriptors(*in_fd, *out_fd);
+    if (!in_fd || !out_fd) {
+      open_error_ = "no descriptor number";
+      return false;
+    }
+    return adopt_descriptors(*in_fd, *out_fd, telnet);
   }
+  if (telnet) {
+    open_error_ = "telnet: goes with stdio or fd:<n>";
+    return false;
+  }
+  if (line.starts_with("connect:")) return connect_out(line.substr(8));
   return open_device(name);
+}
+
+bool LinuxSerialPort::connect_out(std::string_view address) {
+  const size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    open_error_ = "HOST:PORT expected";
+    return false;
+  }
+  std::string host(address.substr(0, colon));
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  const std::string service(address.substr(colon + 1));
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (const int failed = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); failed != 0) {
+    open_error_ = gai_strerror(failed);
+    return false;
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    // A host that opened no port must not hold the door at start.
+    const timeval limit{.tv_sec = CONNECT_SECONDS, .tv_usec = 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (retry_on_eintr([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) != 0) {
+      open_error_ = std::strerror(errno);
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return false;
+  const timeval none{};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  in_fd_ = out_fd_ = fd;
+  owns_fd_ = true;
+  socket_ = true;  // raw bytes: the host speaks to the caller itself
+  return true;
 }
 
 bool LinuxSerialPort::open_device(const std::string& path) {
   const int fd = retry_on_eintr(
       [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return false;
+  if (fd < 0) {
+    open_error_ = std::strerror(errno);
+    return false;
+  }
   in_fd_ = out_fd_ = fd;
   owns_fd_ = true;
   if (isatty(fd)) {
@@ -145,14 +225,17 @@ bool LinuxSerialPort::open_device(const std::string& path) {
   return true;
 }
 
-bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd) {
-  if (!usable(in_fd, true) || !usable(out_fd, false)) return false;
+bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
+  if (!usable(in_fd, true) || !usable(out_fd, false)) {
+    open_error_ = "not open for reading and writing";
+    return false;
+  }
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   owns_fd_ = false;
   socket_ = same_socket(in_fd, out_fd);
-  telnet_ = socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd);
-  if (telnet_) {
+  telnet_ = telnet || (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd));
+  if (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd)) {
     const int on = 1;
     setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }

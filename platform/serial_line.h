@@ -7,6 +7,13 @@
 //   stdio            the caller is on standard input and output
 //   fd:<n>           a descriptor the BBS left open, a socket or a tty;
 //   fd:<in>,<out>    or two, for a pair of pipes
+//   telnet:stdio     as stdio and fd:, but spoken to with telnet whatever
+//   telnet:fd:<n>    the streams are (a pipe or socket pair that a host or
+//                    socat relays a telnet client through)
+//   connect:HOST:PORT  a TCP port the host opened for the door, reached
+//                    within CONNECT_SECONDS; raw bytes, no telnet
+// When ZELMOR_COM<N> is unset and the BBS offered its inherited socket
+// (port_offer_socket), the line is fd:<socket>.
 // A TCP socket speaks telnet (also as stdio, when standard input and output
 // are that one socket), with Nagle's algorithm off so a screen written in
 // pieces is not held back. The carrier is the DCD line where the device has
@@ -17,9 +24,9 @@
 // window): nothing more is sent to it.
 //
 // A line that cannot be opened (no such device, a bad descriptor, a port
-// number below 0) is a carrier lost at once: the door then saves the
-// caller's state and leaves at its first wait, as it would for a modem that
-// hung up, in place of running a session nobody can see.
+// number below 0, a refused connection) is a carrier lost at once, and
+// port_open_error says why, so the door can tell the sysop and leave in
+// place of running a session nobody can see.
 #pragma once
 
 #include <functional>
@@ -34,6 +41,8 @@
 
 // A send to a line that has taken no byte for this long gives the caller up.
 constexpr double LINE_STALL_SECONDS = 60;
+// connect: gives up on a host that neither accepts nor refuses by then.
+constexpr int CONNECT_SECONDS = 10;
 
 class LinuxSerialPort : public SerialPort {
  public:
@@ -62,6 +71,8 @@ class LinuxSerialPort : public SerialPort {
   void port_purge_input() override;
   void port_close() override;
   bool carrier_lost_event() override;
+  void port_offer_socket(int fd) override;
+  std::string port_open_error() override;
 
   // The descriptor to wait on for the caller's keys; -1 when the port is
   // inactive or the carrier is gone.
@@ -78,7 +89,8 @@ class LinuxSerialPort : public SerialPort {
   std::string line_name(int port);
   bool open_line(const std::string& name);
   bool open_device(const std::string& path);
-  bool adopt_descriptors(int in_fd, int out_fd);
+  bool adopt_descriptors(int in_fd, int out_fd, bool telnet);
+  bool connect_out(std::string_view address);
   // A descriptor of our own for sending when `out_fd_` blocks, so a send
   // can wait with a time limit without changing the BBS's descriptor.
   void open_private_output();
@@ -110,4 +122,6 @@ class LinuxSerialPort : public SerialPort {
   std::string received_;
   size_t read_position_ = 0;
   InputWatch input_;
+  int inherited_socket_ = -1;
+  std::string open_error_;
 };

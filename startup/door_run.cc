@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "crime/jail.h"
@@ -15,6 +16,7 @@
 #include "data/coding.h"
 #include "data/config_file.h"
 #include "data/drop_file.h"
+#include "data/drop_file_formats.h"
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
 #include "maintenance/daily_maintenance.h"
@@ -31,16 +33,29 @@ namespace {
 
 constexpr int STATE_SAVES = 2;
 
-constexpr int LINE_NAME = 2;
-constexpr int LINE_REMOTE = 5;
-constexpr int LINE_PORT = 6;
-constexpr int LINE_MINUTES_LEFT = 7;
-constexpr int LINE_ANSI = 10;
-constexpr int LINE_SECURITY_LEVEL = 11;
-constexpr int LINE_TIME_ADJUSTMENT = 16;
-
-double line_value(int line) {
-  return drop_file_number(game.drop_file_lines(line));
+// The caller as the drop file describes him, and the way this BBS takes his
+// time back; a setting that cannot apply ends the run before anything is
+// taken.
+DropFileCaller read_caller() {
+  const std::string name = drop_file_name();
+  const DropFileFormat format = drop_file_format(name);
+  const char* time_return = std::getenv("ZELMOR_TIME_RETURN");
+  const std::optional<TimeReturn> way_back = time_return_setting(time_return, format);
+  if (!way_back) {
+    print_local("ZELMOR_TIME_RETURN=" + std::string(time_return) + " does not fit " + name +
+                ". Terminating program.");
+    print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
+    exit_to_bbs();
+  }
+  game.run.time_return = *way_back;
+  const char* name_setting = std::getenv("ZELMOR_NAME");
+  const std::optional<NameChoice> names = name_choice_setting(name_setting);
+  if (!names) {
+    print_local("ZELMOR_NAME=" + std::string(name_setting) +
+                " is neither handle nor real. Terminating program.");
+    exit_to_bbs();
+  }
+  return read_drop_file_caller(format, game.drop_file_text, *names);
 }
 
 // Steps 1-20 of a door run: everything before the main loop.
@@ -49,14 +64,23 @@ void enter_door() {
   if (!load_config()) exit_to_bbs();
   if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
 
-  game.run.comm_port = line_value(LINE_REMOTE) > 0 ? nearest_int32(line_value(LINE_PORT)) : 0;
-  game.run.ansi_enabled = trim_right(game.drop_file_lines(LINE_ANSI)) == "TRUE";
-  game.run.time_budget = nearest_int32(line_value(LINE_MINUTES_LEFT) * 60);
+  const DropFileCaller caller = read_caller();
+  game.run.comm_port = caller.remote ? caller.port : 0;
+  game.run.ansi_enabled = caller.ansi;
+  game.run.time_budget = caller.seconds_left;
   game.run.time_budget_at_entry = game.run.time_budget;
-  game.run.time_adjustment_at_entry = line_value(LINE_TIME_ADJUSTMENT);
+  game.run.time_adjustment_at_entry = caller.time_adjustment;
+  game.run.security_level = caller.security_level;
   start_time_accounting();
 
+  if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);
   env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
+  // Nothing is taken yet (no marker, no account): the sysop learns why the
+  // line failed, and the door leaves.
+  if (const std::string error = env().port->port_open_error(); !error.empty()) {
+    print_local(error + ". Terminating program.");
+    exit_to_bbs();
+  }
   env().port->port_set_carrier_mode(2);
   // A loss before the first wait is remembered and handled there.
   if (game.run.comm_port > 0) hold_carrier_event();
@@ -105,7 +129,7 @@ void enter_door() {
 
   run_daily_maintenance();
   const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
-  account_find_or_create(1, game.drop_file_lines(LINE_NAME));
+  account_find_or_create(1, caller.name);
   if (user_slot(1).record_number == 0) {
     // The file is full (32,767 accounts) or would not take the record.
     send_text(std::string(CSI) + "33;1mSorry, no new account can be opened...Inform the sysop!" +
@@ -166,7 +190,7 @@ void main_loop() {
 }  // namespace
 
 void choose_security_tier() {
-  const double level = line_value(LINE_SECURITY_LEVEL);
+  const double level = game.run.security_level;
   // Only tiers the caller meets compete, so a tier 1 set above his level
   // does not hide a lower tier that he meets; he gets tier 1 only when he
   // meets none.

@@ -77,9 +77,15 @@ void show_usage_screen() {
   env().console->move_cursor(13, 1);
 }
 
-int run_program(std::string_view command_tail) {
+std::string drop_file_argument(int argc, const char* const* argv) {
+  if (argc != 3 || command_word(argv[1]) != "RUN") return "";
+  return argv[2];
+}
+
+int run_program(std::string_view command_tail, std::string_view drop_file) {
   try {
     reset_game_state();
+    game.run.drop_file_argument = drop_file;
     seed_random(env().clock->time_of_day());
     env().console->clear();
     const std::string word = command_word(command_tail);

@@ -9,9 +9,14 @@
 std::string command_word(std::string_view command_tail);
 
 // Runs the whole program on the installed platform for the given command
-// tail (everything after the program name). Returns the exit status, which
-// is always 0.
-int run_program(std::string_view command_tail);
+// tail (everything after the program name). `drop_file` is the path a host
+// gave after RUN as a word of its own; it wins over every other drop file
+// name. Returns the exit status, which is always 0.
+int run_program(std::string_view command_tail, std::string_view drop_file = {});
+
+// The drop file path in the program's arguments: the second of exactly two
+// when the first is the word RUN; "" otherwise.
+std::string drop_file_argument(int argc, const char* const* argv);
 
 // The usage screen on the local console.
 void show_usage_screen();

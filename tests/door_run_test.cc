@@ -10,6 +10,7 @@
 
 #include "data/account_file.h"
 #include "data/config_file.h"
+#include "data/drop_file_formats.h"
 #include "data/game_state.h"
 #include "startup/startup.h"
 #include "terminal/input.h"
@@ -421,7 +422,7 @@ TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
   FakeEnv env;
   const int thresholds[10] = {0, 20, 100, 20, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 10; ++k) config_value(2 * k + 1) = static_cast<int16_t>(thresholds[k]);
-  game.drop_file_lines(11) = GetParam().level;
+  game.run.security_level = drop_file_number(GetParam().level);
   choose_security_tier();
   EXPECT_EQ(game.run.security_tier, GetParam().expected);
 }
@@ -444,7 +445,7 @@ TEST_P(SecurityTierTable, IsTheHighestThresholdTheCallerMeets) {
   FakeEnv env;
   for (int k = 0; k < 10; ++k)
     config_value(2 * k + 1) = static_cast<int16_t>(GetParam().thresholds[k]);
-  game.drop_file_lines(11) = GetParam().level;
+  game.run.security_level = drop_file_number(GetParam().level);
   choose_security_tier();
   EXPECT_EQ(game.run.security_tier, GetParam().expected);
 }
@@ -462,7 +463,7 @@ TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
   config_value(1) = 10;
   config_value(3) = 50;
   config_value(5) = 50;
-  game.drop_file_lines(11) = "60";
+  game.run.security_level = 60;
   choose_security_tier();
   EXPECT_EQ(game.run.security_tier, 3);
 }

@@ -134,3 +134,21 @@ INSTANTIATE_TEST_SUITE_P(Cells, PayerLeavesHisCell,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A BBS that takes no time back would let the fee cost nothing: the caller
+// is told so instead of asked, and stays in jail.
+TEST_F(JailTest, ABbsThatTakesNoTimeBackIsNotOfferedTheFee) {
+  game.run.time_return = TimeReturn::none;
+  env.line.arrive("y", 1);
+  EXPECT_TRUE(check());
+  EXPECT_EQ(game.run.time_budget, 3600);
+  EXPECT_EQ(user_slot(1).in_jail, 1);
+  EXPECT_EQ(env.console.written.substr(0, JAIL_LINES.size()), JAIL_LINES);
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                RED + "This BBS does not take time back: your call time stays as it is."}));
+}
+
+}  // namespace

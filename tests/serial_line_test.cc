@@ -499,3 +499,79 @@ INSTANTIATE_TEST_SUITE_P(Lines, StalledSend,
                          ::testing::Values(StalledLine::socket, StalledLine::pipe));
 
 }  // namespace
+
+namespace {
+
+// A socket pair a host relays a telnet client through: only telnet: makes
+// the door offer character mode and keep the client's commands out of the
+// caller's keys.
+TEST(SerialLine, TelnetPrefixSpeaksTelnetOnASocketPair) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(pair[0])}}));
+  open_port(port, 1);
+  EXPECT_TRUE(port.telnet());
+  EXPECT_EQ(read_bytes(pair[1], 6),
+            iac(TELNET_WILL, TELNET_OPTION_ECHO) + iac(TELNET_WILL, TELNET_OPTION_SGA));
+  write_bytes(pair[1], iac(TELNET_DO, TELNET_OPTION_ECHO) + std::string("5\r\0", 3));
+  EXPECT_EQ(receive(port, 2), "5\r");
+  port.port_send_text("\xff");
+  EXPECT_EQ(read_bytes(pair[1], 2), "\xff\xff");
+  port.port_close();
+  close(pair[0]);
+  close(pair[1]);
+}
+
+// DOOR32.SYS's socket is the line unless the sysop named one himself.
+TEST(SerialLine, AnOfferedSocketIsTheLineOnlyWhenNoneIsNamed) {
+  Loopback tcp;
+  LinuxSerialPort offered(environment({}));
+  offered.port_offer_socket(tcp.door);
+  open_port(offered, 1);
+  EXPECT_EQ(offered.fd(), tcp.door);
+  EXPECT_TRUE(offered.telnet());
+  offered.port_close();
+
+  Pty pty;
+  LinuxSerialPort named(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  named.port_offer_socket(tcp.door);
+  open_port(named, 1);
+  EXPECT_NE(named.fd(), tcp.door);
+  EXPECT_FALSE(named.telnet());
+  EXPECT_EQ(named.port_open_error(), "");
+}
+
+TEST(SerialLine, ConnectReachesTheHostsPortWithRawBytes) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  LinuxSerialPort port(environment({{"ZELMOR_COM2", "connect:" + where}}));
+  open_port(port, 2);
+  EXPECT_EQ(port.port_open_error(), "");
+  const int host = accept(listener, nullptr, nullptr);
+  ASSERT_GE(host, 0);
+  EXPECT_FALSE(port.telnet());
+  port.port_send_text("\xff\xfb\x01");
+  EXPECT_EQ(read_bytes(host, 3), "\xff\xfb\x01");
+  write_bytes(host, "\xff\r");
+  EXPECT_EQ(receive(port, 2), "\xff\r");
+  close(host);
+  EXPECT_TRUE(wait_for_carrier_loss(port));
+  port.port_close();
+
+  close(listener);  // nobody listens there any more
+  LinuxSerialPort refused(environment({{"ZELMOR_COM2", "connect:" + where}}));
+  open_port(refused, 2);
+  EXPECT_TRUE(refused.carrier_lost_event());
+  EXPECT_EQ(refused.port_open_error(),
+            "The caller's line connect:" + where + " cannot be opened: Connection refused");
+}
+
+}  // namespace

@@ -86,7 +86,9 @@ TEST_P(UsageScreen, ShowsTitleAndCommandsAndEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageScreen,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"HELP"},
-                                           std::vector<std::string>{"RUN", "extra"},
+                                           std::vector<std::string>{"RUN", "DOOR.SYS", "extra"},
+                                           std::vector<std::string>{"RUN DOOR.SYS"},
+                                           std::vector<std::string>{"MAINT", "DOOR.SYS"},
                                            std::vector<std::string>{"MAINTENANCE"}));
 
 class MaintWithoutConfig : public ::testing::TestWithParam<std::string> {};

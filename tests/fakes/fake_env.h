@@ -73,6 +73,8 @@ class ScriptedLine : public SerialPort {
   int opened_port = -1;
   bool closed = false;
   int purges = 0;
+  int offered_socket = -1;  // what port_offer_socket was given
+  std::string open_error;   // what port_open_error reports
 
   void port_open(int port, int, int, int, int, int, int, int) override;
   void port_set_carrier_mode(int) override {}
@@ -82,6 +84,8 @@ class ScriptedLine : public SerialPort {
   void port_purge_input() override;
   void port_close() override { closed = true; }
   bool carrier_lost_event() override;
+  void port_offer_socket(int fd) override { offered_socket = fd; }
+  std::string port_open_error() override { return open_error; }
 
   std::optional<double> next_arrival() const;
   std::optional<double> next_hangup() const;

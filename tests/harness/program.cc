@@ -202,8 +202,12 @@ void Program::start(const ScratchDir& dir) {
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  report[0] = move_above_stdio(report[0]);
-  report[1] = move_above_stdio(report[1]);
+  // Out of the way of the numbers inherited descriptors take.
+  for (int& end : report) {
+    const int moved = fcntl(end, F_DUPFD_CLOEXEC, 64);
+    close_fd(end);
+    end = moved;
+  }
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -228,6 +232,10 @@ void Program::start(const ScratchDir& dir) {
     if (drop_privileges && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 ||
                             setuid(UNPRIVILEGED_ID) != 0))
       child_fail(report[1], 5);
+    for (const auto& [from, to] : options_.inherited) {
+      if (from != to && dup2(from, to) < 0) child_fail(report[1], 2);
+      fcntl(to, F_SETFD, 0);
+    }
     execve(argv[0], argv.data(), envp.data());
     child_fail(report[1], 4);
   }

@@ -78,6 +78,10 @@ struct LaunchOptions {
   Stdio stdout_to = Stdio::console;
   Stdio stderr_to = Stdio::console;
   int given_fd = -1;
+  // Descriptors of the test's that the program inherits under numbers of
+  // their own, as a host hands a door its caller's socket: (the test's
+  // descriptor, the number it has in the program).
+  std::vector<std::pair<int, int>> inherited;
   // RLIMIT_FSIZE for the program in bytes, or -1 to leave it as it is.
   long long file_size_limit = -1;
   // Run the program as a user without privileges, as a BBS runs its doors,

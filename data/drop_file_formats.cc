@@ -1,0 +1,236 @@
+// Reading the hosts' drop files into one record, and DOOR.SYS's way back.
+// Line numbers below are the hosts' published layouts; a line the file
+// lacks reads as empty, so a short file gives the defaults of the README.
+#include "data/drop_file_formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// DOOR32.SYS
+constexpr int D32_COMM_TYPE = 1;
+constexpr int D32_HANDLE = 2;
+constexpr int D32_REAL_NAME = 6;
+constexpr int D32_ALIAS = 7;
+constexpr int D32_SECURITY_LEVEL = 8;
+constexpr int D32_MINUTES_LEFT = 9;
+constexpr int D32_EMULATION = 10;
+constexpr int D32_COMM_TELNET = 2;
+
+// DOOR.SYS
+constexpr int DS_COM_PORT = 1;
+constexpr int DS_NAME = 10;
+constexpr int DS_SECURITY_LEVEL = 15;
+constexpr int DS_SECONDS_LEFT = 18;
+constexpr int DS_MINUTES_LEFT = 19;
+constexpr int DS_GRAPHICS = 20;
+constexpr int DS_ALIAS = 36;  // the 52-line form only
+
+// The 34-line file
+constexpr int L34_NAME = 2;
+constexpr int L34_REMOTE = 5;
+constexpr int L34_PORT = 6;
+constexpr int L34_MINUTES_LEFT = 7;
+constexpr int L34_ANSI = 10;
+constexpr int L34_SECURITY_LEVEL = 11;
+constexpr int L34_TIME_ADJUSTMENT = 16;
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+class Lines {
+ public:
+  explicit Lines(std::string_view content) : lines_(drop_file_text_lines(content)) {}
+  // Line n (1-based), or "" past the end.
+  std::string text(int n) const {
+    return n >= 1 && static_cast<size_t>(n) <= lines_.size() ? lines_[n - 1] : std::string();
+  }
+  std::string trimmed(int n) const { return trim_right(text(n)); }
+  double number(int n) const { return drop_file_number(text(n)); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The name the sysop chose, else the other one when the chosen is blank.
+std::string account_name(const std::string& real, const std::string& handle, NameChoice names) {
+  const std::string& chosen = names == NameChoice::real ? real : handle;
+  const std::string& other = names == NameChoice::real ? handle : real;
+  return upper(chosen.empty() ? other : chosen);
+}
+
+DropFileCaller read_lines34(const Lines& lines) {
+  DropFileCaller caller;
+  caller.name = lines.text(L34_NAME);
+  caller.remote = lines.number(L34_REMOTE) > 0;
+  caller.port = caller.remote ? nearest_int32(lines.number(L34_PORT)) : 0;
+  caller.seconds_left = nearest_int32(lines.number(L34_MINUTES_LEFT) * 60);
+  caller.ansi = lines.trimmed(L34_ANSI) == "TRUE";
+  caller.security_level = lines.number(L34_SECURITY_LEVEL);
+  caller.time_adjustment = lines.number(L34_TIME_ADJUSTMENT);
+  return caller;
+}
+
+// One connection per DOOR32.SYS: the door's port 1, whatever it is.
+DropFileCaller read_door32_sys(const Lines& lines, NameChoice names) {
+  DropFileCaller caller;
+  caller.name = account_name(lines.trimmed(D32_REAL_NAME), lines.trimmed(D32_ALIAS), names);
+  const int comm_type = nearest_int32(lines.number(D32_COMM_TYPE));
+  caller.remote = comm_type != 0;
+  caller.port = caller.remote ? 1 : 0;
+  const int handle = nearest_int32(lines.number(D32_HANDLE));
+  if (comm_type == D32_COMM_TELNET && handle >= 0) caller.socket = handle;
+  caller.seconds_left = nearest_int32(lines.number(D32_MINUTES_LEFT) * 60);
+  // An emulation line the host left empty says nothing: today's callers
+  // have ANSI, and the door needs it.
+  caller.ansi = lines.trimmed(D32_EMULATION).empty() || lines.number(D32_EMULATION) >= 1;
+  caller.security_level = lines.number(D32_SECURITY_LEVEL);
+  return caller;
+}
+
+DropFileCaller read_door_sys(const Lines& lines, NameChoice names) {
+  DropFileCaller caller;
+  caller.name = account_name(lines.trimmed(DS_NAME), lines.trimmed(DS_ALIAS), names);
+  // "COM0:" is a log-on at the BBS's own console, "COM2:" port 2.
+  const std::string com = upper(lines.trimmed(DS_COM_PORT));
+  const std::string number = com.starts_with("COM") ? com.substr(3) : com;
+  caller.port = std::max(0, nearest_int32(drop_file_number(number)));
+  caller.remote = caller.port > 0;
+  // The seconds are the finer figure; a host that leaves them 0 still gives
+  // the minutes.
+  const double seconds = lines.number(DS_SECONDS_LEFT);
+  caller.seconds_left = nearest_int32(seconds > 0 ? seconds : lines.number(DS_MINUTES_LEFT) * 60);
+  const std::string graphics = upper(lines.trimmed(DS_GRAPHICS));
+  caller.ansi = graphics.empty() || graphics == "GR";
+  caller.security_level = lines.number(DS_SECURITY_LEVEL);
+  return caller;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return upper(a) == upper(b);
+}
+
+}  // namespace
+
+DropFileFormat drop_file_format(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (same_ignoring_case(base, "DOOR32.SYS")) return DropFileFormat::door32_sys;
+  if (same_ignoring_case(base, "DOOR.SYS")) return DropFileFormat::door_sys;
+  return DropFileFormat::lines34;
+}
+
+std::vector<std::string> drop_file_text_lines(std::string_view content) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string line(content.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+DropFileCaller read_drop_file_caller(DropFileFormat format, std::string_view content,
+                                     NameChoice names) {
+  const Lines lines(content);
+  switch (format) {
+    case DropFileFormat::door32_sys:
+      return read_door32_sys(lines, names);
+    case DropFileFormat::door_sys:
+      return read_door_sys(lines, names);
+    case DropFileFormat::lines34:
+      break;
+  }
+  return read_lines34(lines);
+}
+
+std::optional<NameChoice> name_choice_setting(const char* value) {
+  const std::string text = upper(value ? value : "");
+  if (text.empty() || text == "HANDLE") return NameChoice::handle;
+  if (text == "REAL") return NameChoice::real;
+  return std::nullopt;
+}
+
+std::optional<TimeReturn> time_return_setting(const char* value, DropFileFormat format) {
+  const std::string text = upper(value ? value : "");
+  if (text.empty())
+    return format == DropFileFormat::lines34 ? TimeReturn::line16 : TimeReturn::none;
+  if (text == "NONE") return TimeReturn::none;
+  if (text == "LINE16" && format == DropFileFormat::lines34) return TimeReturn::line16;
+  if (text == "DOORSYS" && format == DropFileFormat::door_sys) return TimeReturn::doorsys;
+  return std::nullopt;
+}
+
+std::string door_sys_with_time_left(std::string_view content, int32_t seconds_left) {
+  seconds_left = std::max<int32_t>(0, seconds_left);
+  std::string result;
+  size_t start = 0;
+  int line = 0;
+  while (start < content.size() || line < DS_MINUTES_LEFT) {
+    ++line;
+    std::string_view text;
+    std::string_view end = "\r\n";
+    if (start < content.size()) {
+      size_t stop = content.find('\n', start);
+      const size_t next = stop == std::string_view::npos ? content.size() : stop + 1;
+      if (stop == std::string_view::npos) stop = content.size();
+      size_t text_end = stop;
+      if (text_end > start && content[text_end - 1] == '\r') --text_end;
+      text = content.substr(start, text_end - start);
+      end = content.substr(text_end, next - text_end);
+      // A last line without a line feed gets a whole line end when lines
+      // must follow it (a lone CR would join it to the next).
+      if (!end.ends_with('\n') && line < DS_MINUTES_LEFT) end = "\r\n";
+      start = next;
+    }
+    if (line == DS_SECONDS_LEFT)
+      result += std::to_string(seconds_left);
+    else if (line == DS_MINUTES_LEFT)
+      result += std::to_string(seconds_left / 60);
+    else
+      result += text;
+    result += end;
+  }
+  return result;
+}
+
+double drop_file_number(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::string number;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) number += line[i++];
+  bool point = false;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+    ++i;
+  }
+  return std::strtod(number.c_str(), nullptr);  // "" and "-" read as 0
+}
+
+int32_t nearest_int32(double value) {
+  constexpr double LIMIT = 1 << 30;
+  const double rounded = std::nearbyint(value);
+  if (rounded > LIMIT) return static_cast<int32_t>(LIMIT);
+  if (rounded < -LIMIT) return static_cast<int32_t>(-LIMIT);
+  return static_cast<int32_t>(rounded);
+}
