@@ -46,19 +46,24 @@ std::optional<std::string> file_or_empty(const char* name) {
 // Records 1 to account_count charged and cleared, each with its notice
 // appended to the log. Records behind account_count are kept as they are; a
 // file too short for account_count grows to hold it, as writing each record
-// back would make it (missing bytes read as blanks and zeros).
-void reset_accounts(std::string& accounts, std::string& log) {
+// back would make it (missing bytes read as blanks and zeros). Returns the
+// minutes of fees charged.
+int32_t reset_accounts(std::string& accounts, std::string& log) {
   const int count = config_value(CV_ACCOUNT_COUNT);
   const int daily_fee = config_value(CV_TIME_COP_DAILY_FEE);
   log.reserve(log.size() + static_cast<std::size_t>(count > 0 ? count : 0) * LOG_RECORD_SIZE);
+  int32_t fees = 0;
   for (int t = 1; t <= count; ++t) {
     const std::size_t offset = static_cast<std::size_t>(t - 1) * ACCOUNT_RECORD_SIZE;
     UserRecord account =
         decode_user_record(std::string_view(accounts).substr(offset, ACCOUNT_RECORD_SIZE));
+    const int16_t balance_before = account.balance;
     const std::string notice = charge_daily_fee(account, daily_fee);
+    fees += balance_before - account.balance;
     accounts.replace(offset, ACCOUNT_RECORD_SIZE, encode_user_record(account));
     log += encode_log_record(new_log_record(notice, t));
   }
+  return fees;
 }
 
 }  // namespace
@@ -105,6 +110,7 @@ bool maintain_day() {
     return false;
   }
   next.log = purged_log(*log, env().clock->system_date());
+  int32_t fees = 0;
 
   show_line("Resetting users data...");
   if (files.exists(ACCOUNT_FILE_NAME)) {
@@ -113,7 +119,7 @@ bool maintain_day() {
       print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
       return false;
     }
-    reset_accounts(*next.accounts, next.log);
+    fees = reset_accounts(*next.accounts, next.log);
   }
 
   show_line("Resetting Today's Stats...");
@@ -124,7 +130,10 @@ bool maintain_day() {
   for (int index = CV_TOTAL_CRIMES_TODAY; index <= CV_PAYOUTS_TODAY; ++index)
     config_value(index) = 0;
   game.last_maintenance_date.set(env().clock->system_date());
-  if (commit_maintained_files(next)) return true;
+  if (commit_maintained_files(next)) {
+    game.run.tally.day_fees += fees;
+    return true;
+  }
   game.config_values = values_before;
   game.last_maintenance_date = date_before;
   print_local("The day's maintenance could not be saved; it will run again.");

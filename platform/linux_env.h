@@ -17,11 +17,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/serial_line.h"
+#include "platform/standard_error.h"
 #include "platform/tty_console.h"
 
 class LinuxPlatform {
@@ -46,6 +48,7 @@ class LinuxPlatform {
   PosixClock clock_;
   std::unique_ptr<TtyConsole> tty_;
   int tty_fd_ = -1;
+  StandardError standard_error_;
   NullConsole null_console_;
   LinuxSerialPort port_;
   PosixFileSystem files_;
@@ -56,3 +59,7 @@ bool is_controlling_terminal(int fd);
 
 // True when some ZELMOR_COM<N> in the environment is "stdio".
 bool some_line_is_stdio();
+
+// The descriptors the ZELMOR_COM<N> settings may make the caller's line:
+// 0 and 1 for a line on the standard streams, N for a line on fd:N.
+std::vector<int> possible_caller_fds();

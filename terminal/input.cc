@@ -143,12 +143,14 @@ void wait_for_input_or_deadline(double limit_seconds) {
 }
 
 void on_no_activity() {
+  game.run.end = RunEnd::inactivity;
   send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
             std::string(CRLF));
   exit_to_bbs();
 }
 
 void on_carrier_loss() {
+  game.run.end = RunEnd::carrier;
   print_local("Loss of Carrier has been detected. -Shutting Down.");
   exit_to_bbs();
 }
@@ -156,6 +158,7 @@ void on_carrier_loss() {
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
+  game.run.end = RunEnd::time;
   send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
   exit_to_bbs();
 }

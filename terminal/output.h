@@ -25,14 +25,24 @@ inline constexpr std::string_view CRLF = "\r\n";
 // to the local console. Adds nothing.
 void send_text(std::string_view text);
 
+// The text on the line only, leaving the local screen as it stands.
+void send_to_caller_only(std::string_view text);
+
 // CSI intensity ";" 30+colour "m".
 std::string ansi_colour(int colour, int intensity);
 
 // CSI row ";" column "f".
 std::string cursor_to(int row, int column);
 
-// The text and a line end on the local screen only.
+// The text and a line end on the local screen only; as a message for the
+// sysop it goes to tell_sysop too, and the exit's clear leaves it standing
+// on the local screen.
 void print_local(std::string_view text);
+
+// A message for the sysop: a line in the sysop's log and, when the program
+// has no local console, on standard error. For texts the caller's screen
+// (and so the local one) already shows, and for print_local.
+void tell_sysop(std::string_view text);
 
 // Blanks row 24 from column 2, writes the text there and, for a pause above
 // 0, waits that long or until a key is waiting.

@@ -142,9 +142,12 @@ void expect_first_main_screen(const VirtualScreen& screen, const std::string& na
   EXPECT_EQ(screen.cursor(), (harness::Position{24, 26}));
 }
 
+// Every file but the sysop's log, which each run adds a line to.
 std::map<std::string, std::string> files_of(const ScratchDir& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
+  for (const std::string& name : dir.entries()) {
+    if (name != "ZELMSYS.LOG") files[name] = dir.read_file(name).value_or("");
+  }
   return files;
 }
 

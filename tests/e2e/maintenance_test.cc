@@ -43,9 +43,12 @@ UserRecord john_on_disk(const ScratchDir& dir) {
   return decode_user_record(dir.read_file("ZLMRUSER.DAT").value_or(""));
 }
 
+// Every file but the sysop's log, which each run adds a line to.
 std::map<std::string, std::string> files_of(const ScratchDir& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
+  for (const std::string& name : dir.entries()) {
+    if (name != "ZELMSYS.LOG") files[name] = dir.read_file(name).value_or("");
+  }
   return files;
 }
 

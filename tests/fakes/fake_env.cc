@@ -374,3 +374,8 @@ FakeEnv::FakeEnv() {
 FakeEnv::~FakeEnv() {
   install_env(Env{});
 }
+
+std::map<std::string, std::string> without_sysop_log(std::map<std::string, std::string> files) {
+  files.erase("ZELMSYS.LOG");
+  return files;
+}

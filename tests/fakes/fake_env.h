@@ -246,3 +246,7 @@ struct FakeEnv {
   FakeEnv();
   ~FakeEnv();
 };
+
+// The files but ZELMSYS.LOG, the sysop's log, which every run adds a line
+// to: for tests that a run left the data as it was.
+std::map<std::string, std::string> without_sysop_log(std::map<std::string, std::string> files);
