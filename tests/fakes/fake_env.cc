@@ -232,7 +232,7 @@ void MemFileSystem::restart() {
 
 bool MemFileSystem::write_new_file(const std::string& name, std::string_view data,
                                    const std::string& /*like*/) {
-  if (mutation_fails() || files.count(name)) return false;
+  if (write_fails(name) || files.count(name)) return false;
   files[name] = std::string(data);
   return true;
 }

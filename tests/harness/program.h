@@ -78,6 +78,10 @@ struct LaunchOptions {
   Stdio stdout_to = Stdio::console;
   Stdio stderr_to = Stdio::console;
   int given_fd = -1;
+  // The local pty becomes the program's controlling terminal. Without one
+  // the program runs as under cron or systemd: a session of its own and no
+  // terminal at all (the local side shows nothing).
+  bool controlling_terminal = true;
   // RLIMIT_FSIZE for the program in bytes, or -1 to leave it as it is.
   long long file_size_limit = -1;
   // Run the program as a user without privileges, as a BBS runs its doors,
