@@ -16,7 +16,9 @@
 // pipe that wakes the clock's wait.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/env.h"
@@ -37,6 +39,12 @@ class LinuxPlatform {
 
   // The platform's parts, for install_env. They live as long as this object.
   Env env_of();
+
+  // Where the file system tells of a write it refused at a planted symlink;
+  // the local screen until this is called.
+  void report_refused_links_to(std::function<void(const std::string&)> report) {
+    files_.report_refused_links_to(std::move(report));
+  }
 
  private:
   // Called when the port has opened the line whose input is `fd`.
