@@ -29,6 +29,7 @@ void deposit_time() {
     caller.balance = static_cast<int16_t>(caller.balance + *amount);
     game.run.time_budget = std::max<int32_t>(0, game.run.time_budget - int32_t{*amount} * 60);
     game.run.minutes_deposited += *amount;
+    game.run.tally.deposited += *amount;
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE});
   }
@@ -50,6 +51,7 @@ void withdraw_time() {
     caller.withdrawn_today = static_cast<int16_t>(caller.withdrawn_today + *amount);
     game.run.time_budget += int32_t{*amount} * 60;
     game.run.minutes_withdrawn += *amount;
+    game.run.tally.withdrawn += *amount;
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_WITHDRAWN_TODAY});
   }

@@ -26,6 +26,7 @@ void buy_one(int16_t& count, int limit_index, int cost_index, const char* at_lim
     show_refusal(NOT_ENOUGH, 0);
   } else {
     caller.balance = static_cast<int16_t>(caller.balance - config_value(cost_index));
+    game.run.tally.bought += config_value(cost_index);
     count = static_cast<int16_t>(count + 1);
     show_done(0);
     redraw_fields(fields);
@@ -49,9 +50,10 @@ void terminate_time_cop() {
     // A cop resells for no more than he costs to hire now, so hiring and
     // releasing in turn cannot print minutes. The part of the credit above
     // the cap is lost.
-    game.run.seconds_granted +=
-        60 * credit_balance(caller, std::min(config_value(CV_TIME_COP_RESALE_VALUE),
-                                             config_value(CV_TIME_COP_COST)));
+    const int resold = credit_balance(
+        caller, std::min(config_value(CV_TIME_COP_RESALE_VALUE), config_value(CV_TIME_COP_COST)));
+    game.run.seconds_granted += 60 * resold;
+    game.run.tally.sold += resold;
     caller.time_cops = static_cast<int16_t>(caller.time_cops - 1);
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});

@@ -60,6 +60,7 @@ void transfer_time() {
     show_refusal("The Transfer Could Not Be Saved, Nothing Was Moved.", 2);
     return;
   }
+  game.run.tally.transferred += *amount;
   log_post_message(caller.name.trimmed() + " transfered " + std::to_string(*amount) +
                        " minutes to your account.",
                    receiver.record_number);

@@ -65,6 +65,7 @@ void jail_check(bool& leave_flag) {
     return;
   }
   game.run.time_budget -= fee_seconds;
+  game.run.tally.jail_fees += fee;
   if (game.run.time_budget < 0) game.run.time_budget = 0;
   caller.in_jail = 0;
   caller.paroled = 1;

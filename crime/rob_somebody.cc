@@ -89,6 +89,7 @@ void rob_somebody() {
   caller.balance = static_cast<int16_t>(caller.balance - fee);
   game.run.minutes_paid_to_jackpot += fee;
   add_to_counter(config_value(CV_CURRENT_JACKPOT), fee);
+  game.run.tally.robbery_fees += fee;
   send_text(ansi_colour(6, 1));
   show_field(FIELD_ACCOUNT_BALANCE);
   if (lower_panel_showing(LOTTERY_INFORMATION)) {
@@ -106,4 +107,5 @@ void rob_somebody() {
 void rob_command() {
   rob_somebody();
   jail_check(game.run.quit_requested);
+  if (game.run.quit_requested) game.run.end = RunEnd::jail;
 }

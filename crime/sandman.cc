@@ -77,6 +77,7 @@ std::string bribe() {
 std::string steal_minute() {
   game.run.time_budget -= 60;
   if (game.run.time_budget < 0) game.run.time_budget = 0;
+  ++game.run.tally.sandman_taken;
   return "and steals a minute from you.";
 }
 
@@ -122,6 +123,7 @@ void sandman_visit() {
   if (gift.empty()) {
     game.run.time_budget += 60;
     game.run.seconds_granted += 60;
+    ++game.run.tally.sandman_given;
     gift = "and gives you an extra minute.";
   }
   show_status_line(ansi_colour(5, 1) + "Sandman appears " + gift, 0);

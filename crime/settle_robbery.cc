@@ -84,6 +84,7 @@ void settle_robbery(const Encounter& encounter) {
     update_great_orb_robberies(victim_record, stolen, encounter.cops_killed,
                                encounter.traps_disarmed);
     credit_balance(caller, stolen);
+    game.run.tally.stolen += stolen;
     log_post_message("Someone stold" + number_text(stolen) + " minutes from your account." +
                          losses_text(encounter, "were also"),
                      victim_record);

@@ -19,8 +19,8 @@
 #include "data/coding.h"
 #include "data/config_items.h"
 #include "data/game_state.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 #include "platform/signals.h"
 
 namespace {

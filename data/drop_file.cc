@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/game_state.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 
 std::string drop_file_name() {
   if (!game.run.drop_file_argument.empty()) return game.run.drop_file_argument;

@@ -136,6 +136,42 @@ enum PanelId : int {
 // line 16 of the 34-line file, lines 18 and 19 of DOOR.SYS, or not at all.
 enum class TimeReturn { line16, doorsys, none };
 
+// How a run ended, for its line in the sysop's log. A door run ends by
+// quit, time, inactivity, carrier or jail once the caller is inside, and
+// is refused before; MAINT has maintained the day, found it done already,
+// failed to save it, or was refused.
+enum class RunEnd : int {
+  none = 0,
+  quit,
+  time,
+  inactivity,
+  carrier,
+  jail,
+  refused,
+  maintained,
+  not_due,
+  failed,
+};
+
+// Every minute one run moved, each kind on its own, for the sysop's log.
+// Each command adds to its figure at the point its move is committed; the
+// figures only ever grow.
+struct RunTally {
+  int32_t deposited = 0;      // call time into the caller's account
+  int32_t withdrawn = 0;      // the caller's account back into call time
+  int32_t transferred = 0;    // the caller's account to other accounts
+  int32_t bought = 0;         // the caller's account for time cops and booby traps
+  int32_t sold = 0;           // released time cops back into the caller's account
+  int32_t robbery_fees = 0;   // the caller's account into the jackpot
+  int32_t stolen = 0;         // victims' accounts to the caller
+  int32_t tickets = 0;        // the caller's account into the jackpot
+  int32_t won = 0;            // the jackpot to the caller's account
+  int32_t jail_fees = 0;      // call time, to get out of jail
+  int32_t sandman_given = 0;  // the Sandman's minutes, into call time
+  int32_t sandman_taken = 0;  // the Sandman's minutes, out of call time
+  int32_t day_fees = 0;       // every account's cop fees, charged by the day's maintenance
+};
+
 // Values that belong to one door run.
 struct DoorRunValues {
   int comm_port = 0;
@@ -185,6 +221,16 @@ struct DoorRunValues {
   // (the accounts, the jackpot and the BBS's time) may grow by this and by
   // nothing else.
   int64_t seconds_granted = 0;
+
+  // For the sysop's log (data/sysop_log.h): the command word, the BBS node
+  // (0 when nothing names it), how the run ended and what it moved.
+  std::string command;
+  int node = 0;
+  RunEnd end = RunEnd::none;
+  RunTally tally;
+  // A message for the sysop stands on the local screen and no clear has
+  // wiped it since: the exit leaves the local screen as it is.
+  bool sysop_message_on_screen = false;
 };
 
 // What the right-hand side of the main screen shows.

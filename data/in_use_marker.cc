@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 
 InUse take_in_use_marker() {
   const FileSystem::MarkerResult result = env().files->take_marker(IN_USE_MARKER);

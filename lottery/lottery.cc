@@ -51,6 +51,7 @@ void buy_lottery_ticket() {
   }
   caller.balance = static_cast<int16_t>(caller.balance - cost);
   game.run.minutes_paid_to_jackpot += cost;
+  game.run.tally.tickets += cost;
   add_to_counter(config_value(CV_TICKETS_SOLD_TODAY), 1);
   feed_jackpot(cost);
   redraw_figures(FIELD_TICKETS_SOLD_TODAY);
@@ -70,6 +71,7 @@ void buy_lottery_ticket() {
     // The cap cuts only what reaches the balance; the Great Orb below
     // records the whole win.
     game.run.minutes_won_from_jackpot += credit_balance(caller, won);
+    game.run.tally.won += won;
     if (matches < 4)
       add_to_counter(jackpot, -won);  // may go below 0; the floor lifts it
     else

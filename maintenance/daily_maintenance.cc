@@ -15,9 +15,9 @@
 
 #include "data/account_file.h"
 #include "data/event_log.h"
+#include "data/sysop_log.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
@@ -98,10 +98,15 @@ class AccountPass {
     while (charged_ < count_) charge_next({});
   }
 
+  // The minutes of cop fees charged so far.
+  int32_t fees() const { return fees_; }
+
  private:
   void charge_next(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
+    const int16_t balance_before = account.balance;
     const std::string notice = charge_daily_fee(account, daily_fee_);
+    fees_ += balance_before - account.balance;
     stage_.add(stage_.accounts, encode_user_record(account));
     stage_.add(stage_.log, encode_log_record(new_log_record(notice, ++charged_, stamp_)));
   }
@@ -111,9 +116,11 @@ class AccountPass {
   const int daily_fee_;
   const LogStamp stamp_;  // every notice of the pass is stamped alike
   int charged_ = 0;
+  int32_t fees_ = 0;
 };
 
-bool stage_accounts(MaintenanceStage& stage) {
+// Stages the account pass; `fees` gets the minutes of cop fees it charged.
+bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
   stage.start(stage.accounts);
   AccountPass pass(stage);
   if (!read_in_blocks(ACCOUNT_FILE_NAME,
@@ -121,6 +128,7 @@ bool stage_accounts(MaintenanceStage& stage) {
                       [&](std::string_view block) { pass.add_block(block); }))
     return false;
   pass.finish();
+  fees = pass.fees();
   return true;
 }
 
@@ -167,9 +175,10 @@ bool maintain_day() {
     print_local("ZELMOR.LOG cannot be read; maintenance was not run.");
     return false;
   }
+  int32_t fees = 0;
 
   show_line("Resetting users data...");
-  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage)) {
+  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, fees)) {
     print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
     return false;
   }
@@ -182,7 +191,10 @@ bool maintain_day() {
   for (int index = CV_TOTAL_CRIMES_TODAY; index <= CV_PAYOUTS_TODAY; ++index)
     config_value(index) = 0;
   game.last_maintenance_date.set(env().clock->system_date());
-  if (stage.commit()) return true;
+  if (stage.commit()) {
+    game.run.tally.day_fees += fees;
+    return true;
+  }
   game.config_values = values_before;
   game.last_maintenance_date = date_before;
   print_local("The day's maintenance could not be saved; it will run again.");

@@ -9,8 +9,8 @@
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/event_log.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 
 namespace {
 

@@ -60,6 +60,11 @@ class LocalConsole {
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
   virtual bool interactive() = 0;
+  // A message for the sysop, already written to this console: a console
+  // that has no screen to show it on (no terminal, or the terminal turned
+  // out to be the caller's line) passes it on to standard error instead,
+  // unless standard error is the caller's line. Nothing by default.
+  virtual void notify_sysop(std::string_view /*text*/) {}
 };
 
 // The caller's line, with the seven operations the door uses.
@@ -128,7 +133,9 @@ class FileSystem {
                                              int64_t size) = 0;
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
-  // Appends, creating the file when it does not exist.
+  // Appends, creating the file when it does not exist. The bytes go to the
+  // end of the file whole, so appends of several processes to one file at
+  // the same moment never mix their bytes.
   virtual bool append(const std::string& name, std::string_view data) = 0;
   // Creates or truncates the file and writes the bytes, flushed to disk.
   virtual bool write_file(const std::string& name, std::string_view data) = 0;

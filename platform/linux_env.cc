@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -17,7 +18,8 @@ bool is_controlling_terminal(int fd) {
   return session >= 0 && session == getsid(0);
 }
 
-bool some_line_is_stdio() {
+std::vector<std::string> line_settings() {
+  std::vector<std::string> values;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     constexpr std::string_view PREFIX = "ZELMOR_COM";
@@ -26,13 +28,40 @@ bool some_line_is_stdio() {
     const std::string_view number = text.substr(PREFIX.size(), equals - PREFIX.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
       continue;
-    const std::string_view line = text.substr(equals + 1);
-    if (line == "stdio" || line == "telnet:stdio") return true;
+    values.emplace_back(text.substr(equals + 1));
+  }
+  return values;
+}
+
+bool some_line_is_stdio() {
+  for (const std::string& value : line_settings()) {
+    if (value == "stdio" || value == "telnet:stdio") return true;
   }
   return false;
 }
 
-LinuxPlatform::LinuxPlatform(bool door_run) {
+std::vector<int> possible_caller_fds() {
+  std::vector<int> fds;
+  for (const std::string& value : line_settings()) {
+    const std::string_view setting(value);
+    // Telnet and raw forms alike end in the stream they name.
+    if (setting == "stdio" || setting.ends_with(":stdio")) {
+      fds.push_back(STDIN_FILENO);
+      fds.push_back(STDOUT_FILENO);
+    }
+    const size_t fd_at = setting.starts_with("fd:") ? 0 : setting.find(":fd:");
+    if (fd_at == std::string_view::npos) continue;
+    const std::string_view number = setting.substr(setting.find("fd:", fd_at) + 3);
+    if (number.empty() || number.size() > 6 ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    fds.push_back(std::stoi(std::string(number)));
+  }
+  return fds;
+}
+
+LinuxPlatform::LinuxPlatform(bool door_run)
+    : standard_error_(door_run ? possible_caller_fds() : std::vector<int>{}) {
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_fd_ = wake[0];
@@ -41,7 +70,9 @@ LinuxPlatform::LinuxPlatform(bool door_run) {
   install_signal_handlers(wake_write_fd_);
   clock_.set_wake_fd(wake_read_fd_);
   tty_ = TtyConsole::open_controlling(locale_is_utf8());
+  null_console_.set_unseen_channel(&standard_error_);
   if (tty_) {
+    tty_->set_unseen_channel(&standard_error_);
     tty_fd_ = tty_->fd();
     clock_.watch(tty_fd_, tty_->input_watch());
     if (door_run &&
@@ -72,6 +103,7 @@ Env LinuxPlatform::env_of() {
 }
 
 void LinuxPlatform::line_opened(int fd) {
+  standard_error_.line_opened(fd);
   if (tty_) tty_->release(!is_controlling_terminal(fd));
   if (tty_ && is_controlling_terminal(fd)) {
     // The caller is on the sysop's terminal: the door's output already

@@ -16,13 +16,17 @@
 // pipe that wakes the clock's wait.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
+#include "platform/standard_error.h"
 #include "platform/tty_console.h"
 
 class LinuxPlatform {
@@ -37,6 +41,12 @@ class LinuxPlatform {
   // The platform's parts, for install_env. They live as long as this object.
   Env env_of();
 
+  // Where the file system tells of a write it refused at a planted symlink;
+  // the local screen until this is called.
+  void report_refused_links_to(std::function<void(const std::string&)> report) {
+    files_.report_refused_links_to(std::move(report));
+  }
+
  private:
   // Called when the port has opened the line whose input is `fd`.
   void line_opened(int fd);
@@ -47,6 +57,7 @@ class LinuxPlatform {
   PosixClock clock_;
   std::unique_ptr<TtyConsole> tty_;
   int tty_fd_ = -1;
+  StandardError standard_error_;
   NullConsole null_console_;
   LinuxSerialPort port_;
   PosixFileSystem files_;
@@ -59,3 +70,7 @@ bool is_controlling_terminal(int fd);
 // True when some ZELMOR_COM<N> in the environment is "stdio" or
 // "telnet:stdio".
 bool some_line_is_stdio();
+
+// The descriptors the ZELMOR_COM<N> settings may make the caller's line:
+// 0 and 1 for a line on the standard streams, N for a line on fd:N.
+std::vector<int> possible_caller_fds();

@@ -3,6 +3,7 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,7 +337,12 @@ bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::str
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
   OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND));
-  return file.ok() && write_record_and_close(file, data, -1, true);
+  if (!file.ok()) return false;
+  // O_APPEND puts each write at the end in one step; the lock keeps other
+  // appenders out while a write cut short is undone, so the undo never cuts
+  // off a line that another process added meanwhile.
+  if (retry_on_eintr([&] { return ::flock(file.fd(), LOCK_EX); }) != 0) return false;
+  return write_record_and_close(file, data, -1, true);
 }
 
 bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {

@@ -137,6 +137,10 @@ bool TtyConsole::interactive() {
   return !muted_ && !hung_up_ && isatty(STDIN_FILENO) == 1;
 }
 
+void TtyConsole::notify_sysop(std::string_view text) {
+  if ((muted_ || hung_up_) && unseen_) unseen_->write_line(text);
+}
+
 void TtyConsole::mute() {
   muted_ = true;
   pending_.clear();

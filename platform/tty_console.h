@@ -13,6 +13,7 @@
 #include "platform/console_filter.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
+#include "platform/standard_error.h"
 #include "platform/terminal_mode.h"
 
 class TtyConsole : public LocalConsole {
@@ -46,6 +47,9 @@ class TtyConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
+  // To `unseen` once the console shows nothing (muted or hung up).
+  void notify_sysop(std::string_view text) override;
+  void set_unseen_channel(StandardError* unseen) { unseen_ = unseen; }
 
   // From now on the console shows nothing and has no keys: the terminal has
   // turned out to be the caller's line, which the serial port now owns.
@@ -80,15 +84,21 @@ class TtyConsole : public LocalConsole {
   bool stalled_ = false;  // the last write made no progress in time
   bool held_ = false;
   std::string held_bytes_;
+  StandardError* unseen_ = nullptr;
   RawTerminalMode raw_mode_;
   ConsoleFilter filter_;
   std::string pending_;
   InputWatch input_;
 };
 
-// A console that shows nothing and never has a key.
+// A console that shows nothing and never has a key. Messages for the sysop
+// go to `unseen` when it is set.
 class NullConsole : public LocalConsole {
  public:
+  void notify_sysop(std::string_view text) override {
+    if (unseen_) unseen_->write_line(text);
+  }
+  void set_unseen_channel(StandardError* unseen) { unseen_ = unseen; }
   void write(std::string_view) override {}
   void put_text(int, int, std::string_view, int) override {}
   void clear() override {}
@@ -98,6 +108,9 @@ class NullConsole : public LocalConsole {
   int read_key() override { return 0; }
   bool key_waiting() override { return false; }
   bool interactive() override { return false; }
+
+ private:
+  StandardError* unseen_ = nullptr;
 };
 
 // True when the locale settings in the environment (LC_ALL, LC_CTYPE, LANG,

@@ -19,10 +19,10 @@
 #include "data/drop_file_formats.h"
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
+#include "data/sysop_log.h"
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 #include "platform/program_end.h"
 #include "screens/main_screen.h"
 #include "startup/menu_commands.h"
@@ -58,6 +58,16 @@ DropFileCaller read_caller() {
   return read_drop_file_caller(format, game.drop_file_text, *names);
 }
 
+constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
+
+// Tells the caller (and so the local screen) why he cannot come in, and the
+// sysop's log and standard error too, then ends the run.
+[[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
+  send_text(std::string(colour) + std::string(text) + std::string(CRLF));
+  tell_sysop(text);
+  exit_to_bbs();
+}
+
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
   game.run.state_to_save = 0;
@@ -85,27 +95,17 @@ void enter_door() {
   // A loss before the first wait is remembered and handled there.
   if (game.run.comm_port > 0) hold_carrier_event();
 
-  if (!game.run.ansi_enabled) {
-    send_text("Sorry, ANSI is required..." + std::string(CRLF));
-    exit_to_bbs();
-  }
+  if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
-  if (!env().files->exists(ACCOUNT_FILE_NAME)) {
-    send_text(std::string(CSI) + "33;1mUser Data not found...Inform the sysop!" +
-              std::string(CRLF));
-    exit_to_bbs();
-  }
-  if (!account_file_writable()) {
-    // Every booking would be lost, and a withdrawal would reach the BBS
-    // while the account never shows it.
-    send_text(std::string(CSI) + "33;1mUser Data cannot be written...Inform the sysop!" +
-              std::string(CRLF));
-    exit_to_bbs();
-  }
+  if (!env().files->exists(ACCOUNT_FILE_NAME))
+    refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
+  // Every booking would be lost, and a withdrawal would reach the BBS while
+  // the account never shows it.
+  if (!account_file_writable())
+    refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
-    send_text(std::string(CSI) + "33;1mSorry, program is currently in use on another node." +
-              std::string(CRLF));
+    refuse_caller(BRIGHT_YELLOW, "Sorry, program is currently in use on another node.");
   if (marker != InUse::ours) exit_to_bbs();
   // Only now: a maintenance that is still at work holds the marker, and the
   // caller is turned away above instead of waiting for its lock.
@@ -130,12 +130,9 @@ void enter_door() {
   run_daily_maintenance();
   const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
   account_find_or_create(1, caller.name);
-  if (user_slot(1).record_number == 0) {
-    // The file is full (32,767 accounts) or would not take the record.
-    send_text(std::string(CSI) + "33;1mSorry, no new account can be opened...Inform the sysop!" +
-              std::string(CRLF));
-    exit_to_bbs();
-  }
+  // The file is full (32,767 accounts) or would not take the record.
+  if (user_slot(1).record_number == 0)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
   // The raised count is saved at once: a count lost to a later failure would
   // hand this caller's record to the next new caller.
   if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
@@ -170,7 +167,10 @@ void main_loop() {
     game.run.redraw_requested = false;
     bool stays_in_jail = false;
     jail_check(stays_in_jail);
-    if (stays_in_jail) exit_to_bbs();
+    if (stays_in_jail) {
+      game.run.end = RunEnd::jail;
+      exit_to_bbs();
+    }
     show_status_line(
         ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) + " min] ", 0);
     const std::string key = get_key();
@@ -185,6 +185,7 @@ void main_loop() {
     if (game.run.redraw_requested) redraw = true;
     if (!game.run.quit_requested) sandman_check(last_sandman_check);
   }
+  if (game.run.end == RunEnd::none) game.run.end = RunEnd::quit;
 }
 
 }  // namespace
@@ -210,8 +211,9 @@ void run_door() {
   try {
     enter_door();
     main_loop();
-  } catch (const CallerGone&) {
+  } catch (const CallerGone& gone) {
     // The wait has told both screens why; what is left is the one exit.
+    game.run.end = gone.end;
   }
   exit_to_bbs();
 }
@@ -221,13 +223,21 @@ void exit_to_bbs() {
   game.run.exiting = true;
   stop_handling_wait_events();
 
-  send_text(std::string(CSI) + "2J");
+  // The caller's screen is cleared; a message for the sysop that ended the
+  // run stays on the local one, with the good-bye below it.
+  const std::string clear = std::string(CSI) + "2J";
+  if (game.run.sysop_message_on_screen)
+    send_to_caller_only(clear);
+  else
+    send_text(clear);
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
     report_exit_booking(book_caller());
     release_in_use_marker();
   }
+  if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;
+  sysop_log_write(run_line_text());
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
   if (game.run.comm_port != 0) env().port->port_close();
   end_program(0);

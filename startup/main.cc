@@ -3,6 +3,7 @@
 // path after RUN.
 #include <string>
 
+#include "data/sysop_log.h"
 #include "platform/env.h"
 #include "platform/linux_env.h"
 #include "startup/startup.h"
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
   }
   LinuxPlatform platform(command_word(command_tail) == "RUN");
   install_env(platform.env_of());
+  // A refused symlink is a message for the sysop like any other: the local
+  // screen, the sysop's log and, without a terminal, standard error.
+  platform.report_refused_links_to([](const std::string& text) { print_local(text); });
   return run_program(command_tail, drop_file);
 }

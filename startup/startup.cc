@@ -3,14 +3,17 @@
 #include "startup/startup.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
+#include "data/sysop_log.h"
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/print_local.h"
 #include "platform/program_end.h"
 #include "platform/random.h"
 #include "screens/config_editor.h"
@@ -47,16 +50,39 @@ void run_config_command() {
 // overlap: a caller inside has had the day's maintenance at his own start.
 // The settings are loaded only once the marker is ours, so the account
 // count is the one the last door run left.
+//
+// Its line in the sysop's log says whether the day was maintained now, had
+// been already, could not be, or was refused, and the fees it charged.
 void run_maint_command() {
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
     print_local("A caller is inside the door on another node; maintenance was not run.");
-  if (marker != InUse::ours) return;
-  if (settle_maintenance_files() && load_config()) {
-    run_daily_maintenance();
-    save_config(ConfigWriter::maintenance);
+  game.run.end = RunEnd::refused;
+  if (marker == InUse::ours) {
+    if (settle_maintenance_files() && load_config()) {
+      FixedText<DATE_WIDTH> today;
+      today.set(env().clock->system_date());
+      const bool due = game.last_maintenance_date != today;
+      run_daily_maintenance();
+      save_config(ConfigWriter::maintenance);
+      game.run.end = !due                                  ? RunEnd::not_due
+                     : game.last_maintenance_date == today ? RunEnd::maintained
+                                                           : RunEnd::failed;
+    }
+    release_in_use_marker();
   }
-  release_in_use_marker();
+  sysop_log_write(run_line_text());
+}
+
+// ZELMOR_NODE names the node for the sysop's log: a host runs one door
+// command per node and can set it there.
+int node_from_environment() {
+  const char* value = std::getenv("ZELMOR_NODE");
+  if (value == nullptr) return 0;
+  const std::string_view digits(value);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != digits.npos)
+    return 0;
+  return std::stoi(std::string(digits));
 }
 
 }  // namespace
@@ -86,9 +112,11 @@ int run_program(std::string_view command_tail, std::string_view drop_file) {
   try {
     reset_game_state();
     game.run.drop_file_argument = drop_file;
+    const std::string word = command_word(command_tail);
+    game.run.command = word;
+    game.run.node = node_from_environment();
     seed_random(env().clock->time_of_day());
     env().console->clear();
-    const std::string word = command_word(command_tail);
     if (word == "CONFIG") {
       if (settle_maintenance_files()) run_config_command();
     } else if (word == "RUN") {

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "data/game_state.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
 #include "platform/key_decoder.h"
-#include "platform/print_local.h"
 #include "platform/signals.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
@@ -145,19 +145,19 @@ void wait_for_input_or_deadline(double limit_seconds) {
 void on_no_activity() {
   send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
             std::string(CRLF));
-  throw CallerGone{CallerGoneReason::no_activity};
+  throw CallerGone{RunEnd::inactivity};
 }
 
 void on_carrier_loss() {
   print_local("Loss of Carrier has been detected. -Shutting Down.");
-  throw CallerGone{CallerGoneReason::carrier_lost};
+  throw CallerGone{RunEnd::carrier};
 }
 
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
   send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
-  throw CallerGone{CallerGoneReason::time_expired};
+  throw CallerGone{RunEnd::time};
 }
 
 std::string get_key(bool* timed_out) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/game_state.h"
+
 constexpr int INACTIVITY_SECONDS = 120;
 constexpr int EXPIRY_MARGIN_SECONDS = 10;
 constexpr int KEY_F1 = 315;
@@ -88,9 +90,8 @@ void stop_handling_wait_events();
 // Why a wait ended the caller's session. A wait only says so; the door run
 // catches it and leaves through its one exit path, so the waits need not
 // know what leaving involves.
-enum class CallerGoneReason { carrier_lost, no_activity, time_expired };
 struct CallerGone {
-  CallerGoneReason reason;
+  RunEnd end;  // carrier, inactivity or time
 };
 
 // The handlers: each says so on the screens and throws CallerGone.

@@ -1,16 +1,29 @@
 // The shared output helpers. None keeps state: colour and cursor live in the
-// terminals, so every drawing operation positions the cursor itself.
+// terminals, so every drawing operation positions the cursor itself. The one
+// thing remembered is whether a message for the sysop still stands on the
+// local screen.
 #include "terminal/output.h"
 
 #include <string>
 
 #include "data/game_state.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
 #include "terminal/input.h"
 
+namespace {
+// Every screen is wiped by this one sequence.
+constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
+}  // namespace
+
 void send_text(std::string_view text) {
-  if (game.run.comm_port != 0) env().port->port_send_text(text);
+  send_to_caller_only(text);
   env().console->write(text);
+  if (text.find(CLEAR_SCREEN) != std::string_view::npos) game.run.sysop_message_on_screen = false;
+}
+
+void send_to_caller_only(std::string_view text) {
+  if (game.run.comm_port != 0) env().port->port_send_text(text);
 }
 
 std::string ansi_colour(int colour, int intensity) {

@@ -25,6 +25,9 @@ inline constexpr std::string_view CRLF = "\r\n";
 // to the local console. Adds nothing.
 void send_text(std::string_view text);
 
+// The text on the line only, leaving the local screen as it stands.
+void send_to_caller_only(std::string_view text);
+
 // CSI intensity ";" 30+colour "m".
 std::string ansi_colour(int colour, int intensity);
 

@@ -151,7 +151,7 @@ TEST_F(CallerBookingTest, AnAccountFileThatCannotBeWrittenIsRefusedBeforeTheMenu
   EXPECT_NE(env.console.written.find("\x1b[33;1mUser Data cannot be written...Inform the sysop!"),
             std::string::npos);
   EXPECT_EQ(env.console.written.find("Select Command"), std::string::npos);
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
 }
 
 TEST_F(CallerBookingTest, AFullAccountFileEndsTheRunBeforeADeposit) {

@@ -98,7 +98,7 @@ TEST_P(ConfigStart, CreatesOnlyMissingFilesAndNeverReplacesOne) {
   env.files.unreadable = c.unreadable;
   press(env, {"X"});
   EXPECT_EQ(run_program("CONFIG"), 0);
-  EXPECT_EQ(env.files.files, c.expected);
+  EXPECT_EQ(without_sysop_log(env.files.files), c.expected);
   if (*c.message != '\0') {
     EXPECT_NE(env.console.written.find(c.message), std::string::npos) << env.console.written;
   } else {

@@ -158,7 +158,10 @@ TEST_F(DoorRunTest, AnotherNodeInsideIsRefusedAndNothingIsTouched) {
   run();
   EXPECT_NE(env.line.sent.find("\x1b[33;1mSorry, program is currently in use on another node.\r\n"),
             std::string::npos);
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
+  EXPECT_EQ(env.files.files["ZELMSYS.LOG"].find(
+                " RUN Sorry, program is currently in use on another node.\n"),
+            std::string("1996-03-15 12:00:00 node=-").size());
 }
 
 // A file system on which another node's door run ends, saving a new
@@ -225,6 +228,13 @@ struct Refusal {
 
 class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamInterface<Refusal> {};
 
+// The first line of a message as the sysop's log holds it: without its
+// colour and its line end, after the line's stamp.
+std::string logged_first_line(std::string_view message) {
+  if (message.starts_with("\x1b[33;1m")) message.remove_prefix(7);
+  return " RUN " + std::string(message.substr(0, message.find('\r'))) + "\n";
+}
+
 TEST_P(RefusalBeforeTheMarker, SavesNothing) {
   if (GetParam().missing_file) env.files.files.erase(GetParam().missing_file);
   if (GetParam().unreadable_file) env.files.unreadable.insert(GetParam().unreadable_file);
@@ -235,7 +245,10 @@ TEST_P(RefusalBeforeTheMarker, SavesNothing) {
   EXPECT_EQ(run(), 0);
   EXPECT_NE(env.console.written.find(GetParam().message), std::string::npos);
   EXPECT_NE(env.console.written.find("  Exiting To BBS..."), std::string::npos);
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find(logged_first_line(GetParam().message)),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +273,7 @@ TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
   const auto before = env.files.files;
   run();
   EXPECT_NE(env.console.written.find("268"), std::string::npos);
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
 }
 
 // No command lowers the count below 0; with it every new account would get
@@ -273,7 +286,7 @@ TEST_F(DoorRunTest, ANegativeAccountCountIsADamagedConfigFile) {
   run();
   EXPECT_NE(env.console.written.find("ZELMOR.CFG is damaged: it counts -1 accounts."),
             std::string::npos);
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
 }
 
 TEST_F(DoorRunTest, DropFileIsWrittenBackWithExactly34Lines) {
@@ -406,7 +419,7 @@ TEST_F(DoorRunTest, AFullDiskNeverLeavesATornFile) {
     }
     const std::string& accounts = env.files.files["ZLMRUSER.DAT"];
     EXPECT_TRUE(accounts.empty() || accounts == complete.at("ZLMRUSER.DAT")) << n;
-    if (env.files.files == complete) break;
+    if (without_sysop_log(env.files.files) == without_sysop_log(complete)) break;
     ASSERT_LT(n, 20) << "the run never completed";
   }
 }

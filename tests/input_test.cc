@@ -24,13 +24,13 @@ class InputTest : public ::testing::Test {
   FakeEnv env;
 };
 
-// The reason of the CallerGone that `wait` throws.
+// How the CallerGone that `wait` throws says the run ended.
 template <typename Wait>
-CallerGoneReason gone_reason(Wait wait) {
+RunEnd gone_reason(Wait wait) {
   try {
     wait();
   } catch (const CallerGone& gone) {
-    return gone.reason;
+    return gone.end;
   }
   ADD_FAILURE() << "the wait returned";
   return {};
@@ -73,7 +73,7 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
   game.run.time_budget = 20;
   env.line.arrive("d", 10.5);
   bool timed_out = false;
-  EXPECT_EQ(gone_reason([&] { get_key(&timed_out); }), CallerGoneReason::time_expired);
+  EXPECT_EQ(gone_reason([&] { get_key(&timed_out); }), RunEnd::time);
   EXPECT_TRUE(timed_out);
   EXPECT_TRUE(game.run.quit_requested);
   EXPECT_NE(env.line.sent.find("\r\n  Your time has expired.\r\n"), std::string::npos);
@@ -88,7 +88,7 @@ TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
 
 TEST_F(InputTest, InactivityEndsTheRunAfter120Seconds) {
   const double start = env.clock.now;
-  EXPECT_EQ(gone_reason([] { get_key(); }), CallerGoneReason::no_activity);
+  EXPECT_EQ(gone_reason([] { get_key(); }), RunEnd::inactivity);
   EXPECT_NEAR(env.clock.now - start, 120, 0.01);
   EXPECT_NE(env.line.sent.find("\x1b[2J\r\n  No activity time limit expired.\r\n"),
             std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
   send_text("drawing goes on");
   pause_for_key(2);  // a pause is not a wait for input: the run goes on
   EXPECT_EQ(env.console.written.find("Loss of Carrier"), std::string::npos);
-  EXPECT_EQ(gone_reason([] { get_key(); }), CallerGoneReason::carrier_lost);
+  EXPECT_EQ(gone_reason([] { get_key(); }), RunEnd::carrier);
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down.\r\n"),
             std::string::npos);
   EXPECT_EQ(env.line.sent.find("Loss of Carrier"), std::string::npos);

@@ -191,8 +191,9 @@ TEST_F(MaintenanceTest, ASecondRunTheSameDayShowsAndChangesNothing) {
   const auto after_first = files();
   env.console.written.clear();
   run_program("MAINT");
-  EXPECT_EQ(files(), after_first);
+  EXPECT_EQ(without_sysop_log(files()), without_sysop_log(after_first));
   EXPECT_EQ(env.console.written, "");
+  EXPECT_NE(files()["ZELMSYS.LOG"].find(" MAINT end=not_due "), std::string::npos);
 }
 
 // A count above the records the file holds (a damaged or restored file):
@@ -289,9 +290,14 @@ TEST_F(MaintenanceTest, MaintWhileACallerIsInsideChangesNothing) {
   env.files.live_markers.insert("ZELMORIN.USE");
   const auto before = files();
   run_program("MAINT");
-  EXPECT_EQ(files(), before);
+  EXPECT_EQ(without_sysop_log(files()), before);
   EXPECT_EQ(env.console.written,
             "A caller is inside the door on another node; maintenance was not run.\r\n");
+  const std::string& log = files()["ZELMSYS.LOG"];
+  EXPECT_NE(
+      log.find(" MAINT A caller is inside the door on another node; maintenance was not run.\n"),
+      std::string::npos);
+  EXPECT_NE(log.find(" MAINT end=refused "), std::string::npos);
 }
 
 TEST_F(MaintenanceTest, AMarkerLeftByADeadProcessIsTakenOver) {
@@ -316,9 +322,15 @@ TEST_F(MaintenanceTest, AMarkerThatCannotBeCreatedIsReportedWithItsReason) {
     env.files.marker_failure = "Read-only file system";
     env.console.written.clear();
     env.line.sent.clear();
+    files().erase("ZELMSYS.LOG");
     const auto before = files();
     run_program(command);
-    EXPECT_EQ(files(), before) << command;
+    EXPECT_EQ(without_sysop_log(files()), before) << command;
+    EXPECT_NE(
+        files()["ZELMSYS.LOG"].find(std::string(" ") + command +
+                                    " ZELMORIN.USE could not be created: Read-only file system.\n"),
+        std::string::npos)
+        << command;
     EXPECT_NE(env.console.written.find("ZELMORIN.USE could not be created: Read-only file system."),
               std::string::npos)
         << command;
@@ -356,7 +368,8 @@ void MaintenanceTest::expect_every_kill_settles(bool system_crash) {
           << name << " is neither old nor new without a commit, killed after " << n;
     }
     run_program("MAINT");
-    EXPECT_EQ(files(), maintained) << "killed after operation " << n;
+    EXPECT_EQ(without_sysop_log(files()), without_sysop_log(maintained))
+        << "killed after operation " << n;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
-#include "platform/print_local.h"
+#include "data/sysop_log.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {

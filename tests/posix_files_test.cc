@@ -427,3 +427,57 @@ INSTANTIATE_TEST_SUITE_P(Limits, CutShortWrite,
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Nodes appending to the sysop's log at the same moment: every line arrives
+// whole, none is lost, and each process's lines keep their order.
+TEST_F(PosixFilesTest, AppendsOfTwoProcessesAtOnceNeverTearALine) {
+  const std::string name = path("ZELMSYS.LOG");
+  constexpr int PROCESSES = 4;
+  constexpr int LINES = 200;
+  auto line_of = [](int process, int n) {
+    // Lines of different lengths, long enough to need more than one page.
+    const std::size_t length =
+        3000 + static_cast<std::size_t>((process * 7919 + n * 104729) % 3000);
+    return std::to_string(process) + " " + std::to_string(n) + " " +
+           std::string(length, static_cast<char>('a' + process)) + "\n";
+  };
+  std::vector<pid_t> children;
+  for (int process = 0; process < PROCESSES; ++process) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixFileSystem files;
+      for (int n = 0; n < LINES; ++n) {
+        if (!files.append(name, line_of(process, n))) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an append failed";
+  }
+  const std::string log = files_.read_file(name).value_or("");
+  int next[PROCESSES] = {};
+  std::size_t start = 0;
+  int lines = 0;
+  while (start < log.size()) {
+    const std::size_t end = log.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the log ends inside a line";
+    const std::string line = log.substr(start, end + 1 - start);
+    const int process = line[0] - '0';
+    ASSERT_TRUE(process >= 0 && process < PROCESSES) << "line " << lines << " is torn";
+    ASSERT_LT(next[process], LINES);
+    ASSERT_EQ(line, line_of(process, next[process])) << "line " << lines << " is torn";
+    ++next[process];
+    ++lines;
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, PROCESSES * LINES);
+}
+
+}  // namespace

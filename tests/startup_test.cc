@@ -38,7 +38,7 @@ TEST(ConfigCommand, LeavesExistingFilesAlone) {
   env.files.files["ZLMRUSER.DAT"] = std::string(116, 'a');
   const auto before = env.files.files;
   run_program("CONFIG");
-  EXPECT_EQ(env.files.files, before);
+  EXPECT_EQ(without_sysop_log(env.files.files), before);
 }
 
 TEST(ConfigCommand, NeverReplacesADamagedSettingsFile) {
@@ -66,7 +66,7 @@ TEST(MaintCommand, LoadsAndSavesTheSettingsUnchangedWhenTheDayIsDone) {
 TEST(MaintCommand, WithoutSettingsSaysSoAndCreatesNothing) {
   FakeEnv env;
   EXPECT_EQ(run_program("MAINT"), 0);
-  EXPECT_TRUE(env.files.files.empty());
+  EXPECT_TRUE(without_sysop_log(env.files.files).empty());
   EXPECT_EQ(env.console.written,
             "ZELMOR.CFG file not found, terminating program.\r\n"
             "Use the ZELMOR CONFIG command to create.\r\n");

@@ -142,12 +142,6 @@ void expect_first_main_screen(const VirtualScreen& screen, const std::string& na
   EXPECT_EQ(screen.cursor(), (harness::Position{24, 26}));
 }
 
-std::map<std::string, std::string> files_of(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
-  return files;
-}
-
 // Saved on the way out: the account, the settings, the drop file; no marker.
 void expect_saved(const ScratchDir& dir, const std::string& name) {
   EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
@@ -262,13 +256,13 @@ TEST(DoorRun, AnotherNodeInsideIsRefusedAndEverythingStaysAsItWas) {
   PosixFileSystem other_node;  // holds the marker as a live door run does
   ASSERT_EQ(other_node.take_marker(dir.path_of("ZELMORIN.USE")).state,
             FileSystem::MarkerState::created);
-  const auto before = files_of(dir);
+  const auto before = dir.data_files();
   Program door(dir, harness::door_options(true));
   ASSERT_TRUE(door.wait_for_exit());
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_NE(door.raw(Side::line).find("Sorry, program is currently in use on another node."),
             std::string::npos);
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.data_files(), before);
 }
 
 class DropFileLength : public ::testing::TestWithParam<int> {};
@@ -316,13 +310,13 @@ TEST_P(RefusedBeforeTheMarker, LeavesEveryFileAsItWas) {
               0);
     options.unprivileged = true;
   }
-  const auto before = files_of(dir);
+  const auto before = dir.data_files();
   Program door(dir, options);
   ASSERT_TRUE(door.wait_for_exit());
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_NE((door.raw(Side::local) + door.raw(Side::line)).find(GetParam().message),
             std::string::npos);
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.data_files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,12 +41,6 @@ void prepare(const ScratchDir& dir) {
   dir.write_file(ACCOUNT_FILE_NAME, encode_user_record(john));
 }
 
-std::map<std::string, std::string> files_of(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
-  return files;
-}
-
 // A child process that takes the settings lock (and the in-use marker, for
 // a MAINT) and then stops itself, keeping both, until it is killed.
 class StoppedHolder {
@@ -97,7 +91,7 @@ TEST(LockWait, AMaintStoppedInItsCommitTurnsTheCallerAwayAtOnce) {
   StoppedHolder maint(dir, true);
   ASSERT_TRUE(maint.holding());
   dir.write_file(COMMIT_MARKER_NAME, "");  // its commit is half done
-  const auto before = files_of(dir);
+  const auto before = dir.data_files();
 
   const auto start = std::chrono::steady_clock::now();
   Program door(dir, harness::door_options(true));
@@ -107,7 +101,7 @@ TEST(LockWait, AMaintStoppedInItsCommitTurnsTheCallerAwayAtOnce) {
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_NE(door.raw(Side::line).find("Sorry, program is currently in use on another node."),
             std::string::npos);
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.data_files(), before);
 }
 
 // A stopped holder without the marker (a settings save stopped mid-way)
@@ -118,7 +112,7 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedForABoundedTime) {
   StoppedHolder editor(dir, false);
   ASSERT_TRUE(editor.holding());
   dir.write_file(COMMIT_MARKER_NAME, "");
-  const auto before = files_of(dir);
+  const auto before = dir.data_files();
 
   const auto start = std::chrono::steady_clock::now();
   Program door(dir, harness::door_options(true));
@@ -134,7 +128,7 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedForABoundedTime) {
   EXPECT_NE(local.find("What a maintenance left unfinished was not settled; nothing was changed."),
             std::string::npos);
   EXPECT_NE(door.raw(Side::line).find("Exiting To BBS..."), std::string::npos);
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.data_files(), before);
 }
 
 TEST(LockWait, AHangUpEndsALockWaitAtOnce) {
@@ -144,7 +138,7 @@ TEST(LockWait, AHangUpEndsALockWaitAtOnce) {
     StoppedHolder editor(dir, false);
     ASSERT_TRUE(editor.holding());
     dir.write_file(COMMIT_MARKER_NAME, "");
-    const auto before = files_of(dir);
+    const auto before = dir.data_files();
 
     Program door(dir, harness::door_options(true));
     ASSERT_TRUE(door.wait_until([&] { return dir.exists("ZELMORIN.USE"); }, SLOW));
@@ -158,7 +152,7 @@ TEST(LockWait, AHangUpEndsALockWaitAtOnce) {
     EXPECT_NE(door.raw(Side::local).find("A stop signal ended the wait for ZELMOR.LCK."),
               std::string::npos)
         << signal_number;
-    EXPECT_EQ(files_of(dir), before) << signal_number;
+    EXPECT_EQ(dir.data_files(), before) << signal_number;
   }
 }
 

@@ -43,12 +43,6 @@ UserRecord john_on_disk(const ScratchDir& dir) {
   return decode_user_record(dir.read_file("ZLMRUSER.DAT").value_or(""));
 }
 
-std::map<std::string, std::string> files_of(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) files[name] = dir.read_file(name).value_or("");
-  return files;
-}
-
 harness::LaunchOptions maint_options() {
   harness::LaunchOptions options;
   options.args = {"MAINT"};
@@ -61,7 +55,7 @@ TEST(MaintenanceBetweenProcesses, MaintWhileACallerIsInsideChangesNothing) {
   Program door(dir, harness::door_options(true));
   ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command", SLOW));
   EXPECT_EQ(john_on_disk(dir).balance, 7);  // the door run's own maintenance
-  const auto inside = files_of(dir);
+  const auto inside = dir.data_files();
 
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_for_exit(SLOW));
@@ -69,7 +63,7 @@ TEST(MaintenanceBetweenProcesses, MaintWhileACallerIsInsideChangesNothing) {
   EXPECT_TRUE(
       maint.screen(Side::local)
           .contains("A caller is inside the door on another node; maintenance was not run."));
-  EXPECT_EQ(files_of(dir), inside);
+  EXPECT_EQ(dir.data_files(), inside);
 
   door.type(Side::line, "Q");
   ASSERT_TRUE(door.wait_for_exit(SLOW));
@@ -122,6 +116,33 @@ TEST(MaintenanceBetweenProcesses, ALinkToNothingAtAStagedNameIsTold) {
             std::string::npos);
   EXPECT_FALSE(dir.exists("nowhere"));
   EXPECT_EQ(john_on_disk(dir).balance, 10);
+  // Told in the sysop's log as well, before the failed day.
+  const std::string log = dir.read_file("ZELMSYS.LOG").value_or("");
+  const std::size_t told = log.find(
+      " MAINT ZELMLOG.NEW was not written: it is a symbolic link to a "
+      "file that does not exist.\n");
+  EXPECT_NE(told, std::string::npos) << log;
+  EXPECT_LT(told, log.find(" MAINT The day's maintenance could not be saved; it will run again."));
+}
+
+// The sysop's log itself planted as a link to a file of another owner is
+// not written through, and the refusal is told on the local screen.
+TEST(MaintenanceBetweenProcesses, ASysopLogPlantedAsALinkIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+  ScratchDir dir;
+  prepare(dir, "");
+  dir.write_file("victim", "theirs");
+  ASSERT_EQ(::chown(dir.path_of("victim").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::symlink(dir.path_of("victim").c_str(), dir.path_of("ZELMSYS.LOG").c_str()), 0);
+  Program maint(dir, maint_options());
+  ASSERT_TRUE(maint.wait_for_exit(SLOW));
+  EXPECT_EQ(dir.read_file("victim"), "theirs");
+  EXPECT_NE(maint.raw(Side::local)
+                .find("ZELMSYS.LOG was not written: it is a symbolic link to a "
+                      "file of another owner."),
+            std::string::npos)
+      << maint.raw(Side::local);
+  EXPECT_EQ(john_on_disk(dir).balance, 7) << "the day is maintained all the same";
 }
 
 TEST(MaintenanceBetweenProcesses, AMarkerWhoseOwnerWasKilledIsTakenOver) {

@@ -110,8 +110,14 @@ TEST_P(MaintWithoutConfig, SaysSoAndCreatesNothing) {
       EXPECT_TRUE(screen.row_is_empty(row)) << "row " << row;
     }
   }
-  // No settings file, and no maintenance: no log, no marker.
-  EXPECT_TRUE(dir.entries().empty());
+  // No settings file, and no maintenance: no log, no marker; only the
+  // sysop's log, with both lines and the run's end.
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"ZELMSYS.LOG"});
+  const std::string log = dir.read_file("ZELMSYS.LOG").value_or("");
+  EXPECT_NE(log.find(" MAINT ZELMOR.CFG file not found, terminating program.\n"),
+            std::string::npos);
+  EXPECT_NE(log.find(" MAINT Use the ZELMOR CONFIG command to create.\n"), std::string::npos);
+  EXPECT_NE(log.find(" MAINT end=refused "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, MaintWithoutConfig,

@@ -233,7 +233,7 @@ void MemFileSystem::restart() {
 
 bool MemFileSystem::write_new_file(const std::string& name, std::string_view data,
                                    const std::string& /*like*/) {
-  if (mutation_fails() || files.count(name)) return false;
+  if (write_fails(name) || files.count(name)) return false;
   files[name] = std::string(data);
   return true;
 }
@@ -435,4 +435,9 @@ void script_random_fractions(std::vector<double> fractions) {
     std::abort();
   }
   scripted->script.assign(fractions.begin(), fractions.end());
+}
+
+std::map<std::string, std::string> without_sysop_log(std::map<std::string, std::string> files) {
+  files.erase("ZELMSYS.LOG");
+  return files;
 }

@@ -149,6 +149,9 @@ class RecordedConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
+  // What the platform would pass on to standard error without a terminal.
+  std::vector<std::string> sysop_notices;
+  void notify_sysop(std::string_view text) override { sysop_notices.emplace_back(text); }
 
   std::optional<double> next_key_at() const;
 
@@ -167,7 +170,8 @@ class RecordedConsole : public LocalConsole {
 // are let go (the marker files stay).
 //
 // fail_writes_to(name, n) makes the n-th write to that one file from now
-// (write_at, append, write_file or replace_file) and every later one fail,
+// (write_at, append, write_file, replace_file or write_new_file) and every
+// later one fail,
 // as for a file the process may not write.
 //
 // Markers and locks: a marker this process takes is held until it releases
@@ -284,3 +288,7 @@ struct FakeEnv {
   FakeEnv();
   ~FakeEnv();
 };
+
+// The files but ZELMSYS.LOG, the sysop's log, which every run adds a line
+// to: for tests that a run left the data as it was.
+std::map<std::string, std::string> without_sysop_log(std::map<std::string, std::string> files);

@@ -219,7 +219,8 @@ void Program::start(const ScratchDir& dir) {
       if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
     }
     setsid();
-    if (ioctl(local_.slave, TIOCSCTTY, 0) != 0) child_fail(report[1], 1);
+    if (options_.controlling_terminal && ioctl(local_.slave, TIOCSCTTY, 0) != 0)
+      child_fail(report[1], 1);
     if (options_.file_size_limit >= 0) {
       const auto bytes = static_cast<rlim_t>(options_.file_size_limit);
       const rlimit limit{bytes, bytes};

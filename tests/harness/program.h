@@ -82,6 +82,10 @@ struct LaunchOptions {
   // their own, as a host hands a door its caller's socket: (the test's
   // descriptor, the number it has in the program).
   std::vector<std::pair<int, int>> inherited;
+  // The local pty becomes the program's controlling terminal. Without one
+  // the program runs as under cron or systemd: a session of its own and no
+  // terminal at all (the local side shows nothing).
+  bool controlling_terminal = true;
   // RLIMIT_FSIZE for the program in bytes, or -1 to leave it as it is.
   long long file_size_limit = -1;
   // Run the program as a user without privileges, as a BBS runs its doors,

@@ -59,6 +59,14 @@ std::vector<std::string> ScratchDir::entries() const {
   return names;
 }
 
+std::map<std::string, std::string> ScratchDir::data_files() const {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : entries()) {
+    if (name != "ZELMSYS.LOG") files[name] = read_file(name).value_or("");
+  }
+  return files;
+}
+
 void ScratchDir::write_drop_file(std::string_view name, const std::map<int, std::string>& lines,
                                  int line_count) const {
   std::string text;

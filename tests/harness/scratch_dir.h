@@ -31,6 +31,9 @@ class ScratchDir {
   bool exists(std::string_view name) const;
   // The names of all entries in the directory, sorted.
   std::vector<std::string> entries() const;
+  // Every file by name with its bytes, but ZELMSYS.LOG, the sysop's log,
+  // which every run adds a line to: what a run must leave as it was.
+  std::map<std::string, std::string> data_files() const;
 
   // Writes a drop file of `line_count` lines, each ended by CR LF; line n
   // (1-based) is lines[n], missing lines are empty.

@@ -1,0 +1,43 @@
+// Standard error for the sysop's messages.
+#include "platform/standard_error.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/fd_io.h"
+
+namespace {
+
+constexpr int WRITE_STALL_MS = 1000;
+
+}  // namespace
+
+bool same_file(int fd, int other_fd) {
+  struct stat one {};
+  struct stat other {};
+  if (fstat(fd, &one) != 0 || fstat(other_fd, &other) != 0) return false;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+StandardError::StandardError(const std::vector<int>& caller_fds) {
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  usable_ = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  // fd:2 names standard error itself as the line.
+  for (int fd : caller_fds) {
+    if (fd == STDERR_FILENO || same_file(STDERR_FILENO, fd)) usable_ = false;
+  }
+}
+
+void StandardError::line_opened(int fd) {
+  if (fd == STDERR_FILENO || same_file(STDERR_FILENO, fd)) usable_ = false;
+}
+
+void StandardError::write_line(std::string_view text) {
+  if (!usable_) return;
+  const std::string line = "zelmor: " + std::string(text) + "\n";
+  if (write_all(STDERR_FILENO, line, {.stall_ms = WRITE_STALL_MS}) == WriteOutcome::hung_up)
+    usable_ = false;
+}
