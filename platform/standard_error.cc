@@ -2,6 +2,7 @@
 #include "platform/standard_error.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,19 @@
 namespace {
 
 constexpr int WRITE_STALL_MS = 1000;
+
+// A network connection: whoever is on its far end is a caller, never the
+// sysop (whose standard error is a terminal, a file, a pipe or the
+// journal's local socket). It may be the caller's own socket before the
+// drop file has named it.
+bool is_network_connection(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
 
 }  // namespace
 
@@ -24,7 +38,8 @@ bool same_file(int fd, int other_fd) {
 
 StandardError::StandardError(const std::vector<int>& caller_fds) {
   const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  usable_ = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  usable_ = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
+            !is_network_connection(STDERR_FILENO);
   // fd:2 names standard error itself as the line.
   for (int fd : caller_fds) {
     if (fd == STDERR_FILENO || same_file(STDERR_FILENO, fd)) usable_ = false;

@@ -3,7 +3,8 @@
 // it from every terminal. Nothing goes there while it is, or may be, the
 // caller's line: an inetd-style start hands the door one socket as all
 // three standard streams, and a host that runs the door on the caller's
-// pty makes that pty standard error too.
+// pty makes that pty standard error too. A network connection on standard
+// error is never used: it can only lead to a caller.
 #pragma once
 
 #include <string_view>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/harness/door_setup.h"
+#include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
 
 namespace {
@@ -126,6 +127,24 @@ TEST(SysopLogWithoutATerminal, NothingGoesToAStandardErrorThatIsTheCallersLine) 
   EXPECT_EQ(read_all(connection[0]), "");
   close(connection[0]);
   EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" RUN DROP.DAT file not found."),
+            std::string::npos);
+}
+
+// A host that leaves the caller's TCP connection on standard error alone
+// (the door does not know it is the caller's before it reads the drop
+// file): a network connection on standard error is never written to.
+TEST(SysopLogWithoutATerminal, NothingGoesToANetworkConnectionOnStandardError) {
+  ScratchDir dir;
+  dir.write_file("ZLMRUSER.DAT", "");
+  dir.write_drop_file(harness::DROP_FILE, harness::caller_lines("JOHN DOE", false));
+  const harness::TcpConnection connection = harness::tcp_connection();
+  Program door(dir, detached({"RUN"}, connection.door));
+  close(connection.door);
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_EQ(read_all(connection.caller), "");
+  close(connection.caller);
+  EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" RUN ZELMOR.CFG file not found"),
             std::string::npos);
 }
 
