@@ -19,10 +19,12 @@ constexpr int D32_ALIAS = 7;
 constexpr int D32_SECURITY_LEVEL = 8;
 constexpr int D32_MINUTES_LEFT = 9;
 constexpr int D32_EMULATION = 10;
+constexpr int D32_NODE = 11;
 constexpr int D32_COMM_TELNET = 2;
 
 // DOOR.SYS
 constexpr int DS_COM_PORT = 1;
+constexpr int DS_NODE = 4;
 constexpr int DS_NAME = 10;
 constexpr int DS_SECURITY_LEVEL = 15;
 constexpr int DS_SECONDS_LEFT = 18;
@@ -93,6 +95,7 @@ DropFileCaller read_door32_sys(const Lines& lines, NameChoice names) {
   // have ANSI, and the door needs it.
   caller.ansi = lines.trimmed(D32_EMULATION).empty() || lines.number(D32_EMULATION) >= 1;
   caller.security_level = lines.number(D32_SECURITY_LEVEL);
+  caller.node = std::max(0, nearest_int32(lines.number(D32_NODE)));
   return caller;
 }
 
@@ -111,6 +114,7 @@ DropFileCaller read_door_sys(const Lines& lines, NameChoice names) {
   const std::string graphics = upper(lines.trimmed(DS_GRAPHICS));
   caller.ansi = graphics.empty() || graphics == "GR";
   caller.security_level = lines.number(DS_SECURITY_LEVEL);
+  caller.node = std::max(0, nearest_int32(lines.number(DS_NODE)));
   return caller;
 }
 

@@ -28,6 +28,7 @@ struct DropFileCaller {
   bool ansi = false;
   double security_level = 0;
   double time_adjustment = 0;  // line 16 of the 34-line file; 0 elsewhere
+  int node = 0;                // the BBS's node, where the file names it; 0 when not
 };
 
 // The format of the drop file at `path`, by its base name.

@@ -81,6 +81,8 @@ void enter_door() {
   game.run.time_budget_at_entry = game.run.time_budget;
   game.run.time_adjustment_at_entry = caller.time_adjustment;
   game.run.security_level = caller.security_level;
+  // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
+  if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
 
   if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);

@@ -40,6 +40,7 @@ std::string door_sys_lines(int count) {
   for (int n = 1; n <= count; ++n) {
     std::string line = "line " + std::to_string(n);
     if (n == 1) line = "COM2:";
+    if (n == 4) line = "5";
     if (n == 10) line = "Arthur Dent";
     if (n == 15) line = "80";
     if (n == 18) line = "1830";
@@ -60,8 +61,8 @@ struct CallerCase {
 };
 
 DropFileCaller caller(std::string name, bool remote, int port, int socket, int32_t seconds,
-                      bool ansi, double level, double adjustment = 0) {
-  return {std::move(name), remote, port, socket, seconds, ansi, level, adjustment};
+                      bool ansi, double level, double adjustment = 0, int node = 0) {
+  return {std::move(name), remote, port, socket, seconds, ansi, level, adjustment, node};
 }
 
 class DropFileCallerRead : public ::testing::TestWithParam<CallerCase> {};
@@ -78,6 +79,7 @@ TEST_P(DropFileCallerRead, GivesWhatTheFileSays) {
   EXPECT_EQ(got.ansi, want.ansi);
   EXPECT_EQ(got.security_level, want.security_level);
   EXPECT_EQ(got.time_adjustment, want.time_adjustment);
+  EXPECT_EQ(got.node, want.node);
 }
 
 const DropFileFormat D32 = DropFileFormat::door32_sys;
@@ -87,23 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DropFileCallerRead,
     ::testing::Values(
         CallerCase{"Door32Telnet", D32, DOOR32, NameChoice::handle,
-                   caller("ZAPHOD", true, 1, 7, 42 * 60, true, 55)},
+                   caller("ZAPHOD", true, 1, 7, 42 * 60, true, 55, 0, 3)},
         CallerCase{"Door32RealName", D32, DOOR32, NameChoice::real,
-                   caller("ARTHUR DENT", true, 1, 7, 42 * 60, true, 55)},
+                   caller("ARTHUR DENT", true, 1, 7, 42 * 60, true, 55, 0, 3)},
         CallerCase{"Door32Local", D32,
                    crlf({"0", "0", "0", "B", "1", "Sysop", "", "255", "600", "0", "1"}),
-                   NameChoice::handle, caller("SYSOP", false, 0, -1, 600 * 60, false, 255)},
+                   NameChoice::handle, caller("SYSOP", false, 0, -1, 600 * 60, false, 255, 0, 1)},
         CallerCase{"Door32SerialHasNoSocket", D32,
                    crlf({"1", "3", "2400", "B", "1", "A", "B", "10", "5", "4", "1"}),
-                   NameChoice::handle, caller("B", true, 1, -1, 300, true, 10)},
+                   NameChoice::handle, caller("B", true, 1, -1, 300, true, 10, 0, 1)},
         CallerCase{"Door32ShortFileDefaults", D32, crlf({"2", "4"}), NameChoice::handle,
                    caller("", true, 1, 4, 0, true, 0)},
         CallerCase{"DoorSys52", DS, door_sys_lines(52), NameChoice::handle,
-                   caller("ZAPHOD", true, 2, -1, 1830, true, 80)},
+                   caller("ZAPHOD", true, 2, -1, 1830, true, 80, 0, 5)},
         CallerCase{"DoorSys52RealName", DS, door_sys_lines(52), NameChoice::real,
-                   caller("ARTHUR DENT", true, 2, -1, 1830, true, 80)},
+                   caller("ARTHUR DENT", true, 2, -1, 1830, true, 80, 0, 5)},
         CallerCase{"DoorSys31HasNoAlias", DS, door_sys_lines(31), NameChoice::handle,
-                   caller("ARTHUR DENT", true, 2, -1, 1830, true, 80)},
+                   caller("ARTHUR DENT", true, 2, -1, 1830, true, 80, 0, 5)},
         CallerCase{"DoorSysLocalNoGraphicsMinutesOnly", DS,
                    crlf({"COM0:", "", "", "", "", "", "", "",  "",   "Sysop",
                          "",      "", "", "", "", "", "", "0", "25", "NG"}),

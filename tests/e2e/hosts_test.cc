@@ -210,6 +210,16 @@ TEST_P(Host, CallerNameTimeTierAndTheMovesReachTheHostOnce) {
   EXPECT_EQ(record.balance, takes_time_back ? 6 : 0);
   EXPECT_EQ(record.withdrawn_today, takes_time_back ? 4 : 0);
 
+  // The sysop's log has the run: the node the file names, how the caller
+  // left and what moved.
+  const std::string log = dir.read_file("ZELMSYS.LOG").value_or("");
+  EXPECT_NE(log.find(std::string(" node=1 RUN end=carrier caller=\"") + host.account + "\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(takes_time_back ? " deposited=10 withdrawn=4 " : " deposited=0 withdrawn=0 "),
+            std::string::npos)
+      << log;
+
   const std::string written = dir.read_file(drop).value_or("");
   if (!takes_time_back) {
     EXPECT_EQ(written, host.content) << "a host that reads nothing back gets its file untouched";
