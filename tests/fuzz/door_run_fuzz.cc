@@ -200,7 +200,10 @@ ZELMOR_FUZZ_TARGET(door_run) {
           is_34_lines(after.at(DROP)) || ((options & 128) && after.at(DROP) == before.at(DROP)),
           "the drop file must be 34 CR LF lines");
   } else if (!maint && (options & 16)) {
-    fuzz_check(after == before, "a refused run must change no file");
+    // The sysop's log says why; nothing else may change.
+    std::map<std::string, std::string> data_files = after;
+    data_files.erase("ZELMSYS.LOG");
+    fuzz_check(data_files == before, "a refused run must change no file");
   }
 
   // The books of a run on a full disk, in seconds. A BBS figure beyond
