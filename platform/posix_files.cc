@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -38,6 +39,8 @@ class OpenFile {
 
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // Hands the descriptor over; this object no longer closes it.
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports whether the close succeeded (a late write error
   // on some file systems shows only here).
   bool close() {
@@ -409,17 +412,26 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool PosixFileSystem::write_new_file(const std::string& name, std::string_view data,
-                                     const std::string& like) {
+int PosixFileSystem::create_like(const std::string& name, const std::string& like) {
   struct stat like_info {};
   const bool had_like = ::stat(like.c_str(), &like_info) == 0 && S_ISREG(like_info.st_mode);
   OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
   if (!file.ok()) {
     if (errno == EEXIST) report_link_in_the_way(name);
-    return false;
+    return -1;
   }
-  if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr) ||
-      !write_synced_and_close(file, data, 0)) {
+  if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr)) {
+    ::unlink(name.c_str());
+    return -1;
+  }
+  return file.release();
+}
+
+bool PosixFileSystem::write_new_file(const std::string& name, std::string_view data,
+                                     const std::string& like) {
+  OpenFile file(create_like(name, like));
+  if (!file.ok()) return false;
+  if (!write_synced_and_close(file, data, 0)) {
     ::unlink(name.c_str());
     return false;
   }
@@ -428,14 +440,9 @@ bool PosixFileSystem::write_new_file(const std::string& name, std::string_view d
 }
 
 bool PosixFileSystem::create_new_like(const std::string& name, const std::string& like) {
-  struct stat like_info {};
-  const bool had_like = ::stat(like.c_str(), &like_info) == 0 && S_ISREG(like_info.st_mode);
-  OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
-  if (!file.ok()) {
-    if (errno == EEXIST) report_link_in_the_way(name);
-    return false;
-  }
-  if (!copy_ownership(file.fd(), had_like ? &like_info : nullptr) || !file.close()) {
+  OpenFile file(create_like(name, like));
+  if (!file.ok()) return false;
+  if (!file.close()) {
     ::unlink(name.c_str());
     return false;
   }

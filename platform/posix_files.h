@@ -67,6 +67,10 @@ class PosixFileSystem : public FileSystem {
   // After a create that found `name` already there: a symlink in the way is
   // told (the create fails either way).
   void report_link_in_the_way(const std::string& name);
+  // Creates `name` new (never through a symlink, which is reported) with
+  // the permission bits and owner of `like` where that file exists; the
+  // open descriptor, or -1 with nothing left behind.
+  int create_like(const std::string& name, const std::string& like);
   bool replace(const std::string& target, std::string_view data);
 
   std::function<void(const std::string&)> report_;
