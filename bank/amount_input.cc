@@ -8,6 +8,7 @@
 
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

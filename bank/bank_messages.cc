@@ -5,6 +5,7 @@
 
 #include "screens/main_screen.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 void show_refusal(std::string_view text, double pause_seconds) {
   show_bright(RED, text, pause_seconds);

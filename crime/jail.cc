@@ -13,6 +13,7 @@
 #include "terminal/key_choice.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 #include "terminal/time_return.h"
 
 void remove_from_jail(int prisoner) {

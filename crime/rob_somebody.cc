@@ -13,6 +13,7 @@
 #include "terminal/input.h"
 #include "terminal/key_choice.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "screens/main_screen.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

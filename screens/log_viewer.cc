@@ -9,6 +9,7 @@
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

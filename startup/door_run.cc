@@ -28,6 +28,7 @@
 #include "startup/menu_commands.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 namespace {
 

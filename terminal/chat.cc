@@ -10,17 +10,13 @@
 
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/waits.h"
 
 namespace {
 
 constexpr int SYSOP_COLOUR = 33;   // bright yellow
 constexpr int CALLER_COLOUR = 36;  // bright cyan
-
-bool line_active() {
-  return game.run.comm_port != 0;
-}
 
 // Blocks until the sysop presses a key or the caller's line has something,
 // with the inactivity count running; returns the local key code, 0 when the

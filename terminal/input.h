@@ -1,34 +1,13 @@
-// Input from the caller and the local keyboard, the caller's remaining time,
-// the inactivity limit and the carrier watch. Every wait for the caller goes
-// through get_key, read_line or pause_for_key. The inactivity limit and a lost
-// carrier are acted on only inside those waits (and the sysop chat): between
-// two looks at the keyboard, never while a screen is drawn or a file written.
-//
-// Every elapsed time here is measured on the monotonic clock, so a clock
-// step or a daylight-saving switch neither takes time from the caller nor
-// gives him any; the time of day is only remembered for what is shown.
+// Input from the caller and the local keyboard. Every wait for the caller
+// goes through get_key, read_line or pause_for_key (or the sysop chat),
+// built on the waits' common ground in terminal/waits.h: the caller's time,
+// the inactivity limit and the carrier watch, which they include for their
+// users.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "data/game_state.h"
-
-constexpr int INACTIVITY_SECONDS = 120;
-constexpr int EXPIRY_MARGIN_SECONDS = 10;
-constexpr int KEY_F1 = 315;
-
-// Starts the caller's time: start_time_of_day is the time of day without
-// its fraction, and the monotonic start is taken at the same moment, less
-// that fraction, so the first second counts as the time of day shows it.
-void start_time_accounting();
-
-// Seconds (with fraction) since `start`, a reading of the monotonic clock.
-double elapsed_seconds(double start);
-
-// Whole seconds the caller may still stay: floor(time_budget - elapsed).
-int32_t seconds_left();
+#include "terminal/waits.h"
 
 // One key from the caller or the local keyboard. Ends the door run when the
 // time runs out (setting *timed_out first), when the caller idles too long or
@@ -45,60 +24,6 @@ std::string get_key(bool* timed_out = nullptr);
 // and Backspace erases the last character on both screens.
 std::string read_line(int max_length, int min_length);
 
-// True for the caller's or the sysop's Backspace key: BS (8), or DEL (127),
-// which many terminals send for it.
-bool is_backspace(std::string_view chunk);
-
 // Returns after `seconds` or as soon as a key is waiting; takes no key.
 // Ends at once, too, when wait_should_end_now().
 void pause_for_key(double seconds);
-
-// True once the carrier is lost or a hang-up or stop signal came: every
-// timed wait that does not handle these itself ends at once, so the exit
-// path that saves the caller's state comes at the next wait for a key.
-bool wait_should_end_now();
-
-// True when a line is open and has received characters not yet read.
-bool port_chars_waiting();
-// Everything the line has waiting, read one character at a time.
-std::string read_waiting_chars();
-
-// The local keyboard without waiting: 0 none, 1-255 a character, 256 + scan
-// code an extended key.
-int local_key();
-bool local_key_waiting();
-
-// The carrier-lost event is held (remembered, not handled) except during the
-// key waits; these switch it.
-void enable_carrier_event();
-void hold_carrier_event();
-
-// The inactivity timer: on starts a full count, off cancels it.
-void switch_inactivity_timer(bool on);
-
-// Acts on an expired inactivity count or a lost carrier (or a hang-up signal)
-// when they are due; called by every wait between two looks at the keyboard.
-void handle_wait_events();
-
-// Blocks until input may be waiting or the nearest deadline of the running
-// wait (inactivity, `limit_seconds`) has come.
-void wait_for_input_or_deadline(double limit_seconds);
-
-// From the first step of the exit path on, no event is handled any more.
-void stop_handling_wait_events();
-
-// Why a wait ended the caller's session. A wait only says so; the door run
-// catches it and leaves through its one exit path, so the waits need not
-// know what leaving involves.
-struct CallerGone {
-  RunEnd end;  // carrier, inactivity or time
-};
-
-// The handlers: each says so on the screens and throws CallerGone.
-// on_time_expired also sets *timed_out (when given) and quit_requested.
-[[noreturn]] void on_no_activity();
-[[noreturn]] void on_carrier_loss();
-[[noreturn]] void on_time_expired(bool* timed_out);
-
-// Forgets the state of the waits (for a new run in the same process).
-void reset_wait_state();

@@ -9,7 +9,6 @@
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "terminal/input.h"
 
 namespace {
 // Every screen is wiped by this one sequence.
@@ -32,23 +31,6 @@ std::string ansi_colour(int colour, int intensity) {
 
 std::string cursor_to(int row, int column) {
   return std::string(CSI) + std::to_string(row) + ";" + std::to_string(column) + "f";
-}
-
-void show_status_line(std::string_view text, double pause_seconds) {
-  send_text(cursor_to(24, 2) + std::string(79, ' '));
-  send_text(cursor_to(24, 2) + std::string(text));
-  if (pause_seconds > 0) pause_for_key(pause_seconds);
-}
-
-void show_bright(int colour, std::string_view text, double pause_seconds) {
-  show_status_line(ansi_colour(colour, 1) + std::string(text), pause_seconds);
-}
-
-bool press_any_key() {
-  send_text(ansi_colour(6, 1) + "Press A Key To Continue");
-  bool timed_out = false;
-  get_key(&timed_out);
-  return timed_out;
 }
 
 namespace {

@@ -34,18 +34,6 @@ std::string ansi_colour(int colour, int intensity);
 // CSI row ";" column "f".
 std::string cursor_to(int row, int column);
 
-// Blanks row 24 from column 2, writes the text there and, for a pause above
-// 0, waits that long or until a key is waiting.
-void show_status_line(std::string_view text, double pause_seconds);
-
-// show_status_line with the text in the bright form of `colour`, as every
-// one-line result and question is shown.
-void show_bright(int colour, std::string_view text, double pause_seconds);
-
-// "Press A Key To Continue" in bright cyan at the cursor, then one key, which
-// is discarded. Returns the timed-out flag of the key wait.
-bool press_any_key();
-
 // One of the four box frames of the main screen (1 menu, 2 upper right,
 // 3 lower right, 4 the tall right box).
 void draw_frame(int kind);

@@ -3,6 +3,7 @@
 
 #include "data/game_state.h"
 #include "terminal/output.h"
+#include "terminal/prompts.h"
 
 bool bbs_takes_time_back() {
   return game.run.time_return != TimeReturn::none;

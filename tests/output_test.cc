@@ -5,6 +5,7 @@
 
 #include "data/game_state.h"
 #include "data/sysop_log.h"
+#include "terminal/prompts.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {
