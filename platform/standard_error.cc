@@ -38,8 +38,7 @@ bool same_file(int fd, int other_fd) {
 
 StandardError::StandardError(const std::vector<int>& caller_fds) {
   const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  usable_ = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
-            !is_network_connection(STDERR_FILENO);
+  usable_ = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && !is_network_connection(STDERR_FILENO);
   // fd:2 names standard error itself as the line.
   for (int fd : caller_fds) {
     if (fd == STDERR_FILENO || same_file(STDERR_FILENO, fd)) usable_ = false;
