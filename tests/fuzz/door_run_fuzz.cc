@@ -119,12 +119,15 @@ bool is_34_lines(const std::string& content) {
   return lines == DROP_FILE_LINE_COUNT;
 }
 
-// The minutes in every whole record of the account file.
+// The minutes in every record of the account file as the door reads them:
+// a torn last record holds the balance its bytes give (the missing ones
+// read as zeros), and a new account placed behind it makes it whole without
+// moving a minute.
 int64_t balances(const std::map<std::string, std::string>& files) {
   const auto it = files.find(ACCOUNTS);
   if (it == files.end()) return 0;
   int64_t sum = 0;
-  for (size_t at = 0; at + ACCOUNT_RECORD_SIZE <= it->second.size(); at += ACCOUNT_RECORD_SIZE)
+  for (size_t at = 0; at < it->second.size(); at += ACCOUNT_RECORD_SIZE)
     sum += decode_user_record(it->second.substr(at, ACCOUNT_RECORD_SIZE)).balance;
   return sum;
 }
