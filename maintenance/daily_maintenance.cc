@@ -135,7 +135,9 @@ bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
 }  // namespace
 
 std::string charge_daily_fee(UserRecord& account, int daily_fee) {
-  int fee = account.time_cops * daily_fee;
+  // A cop count below 0 (a damaged record) pays no fee: a negative fee
+  // would hand the account minutes.
+  int fee = std::max<int>(account.time_cops, 0) * daily_fee;
   int balance = account.balance - fee;
   int cops = account.time_cops;
   int released = 0;

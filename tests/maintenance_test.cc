@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "A Cop daily fee of 0 was deducted from your account."},
         FeeCase{"NoFeeAndANegativeBalanceReleasesNothing", 0, 4, -5, 4, -5,
                 "A Cop daily fee of 0 was deducted from your account."},
+        FeeCase{"NegativeCopsOfADamagedRecordCostNothing", 5, -3, 10, -3, 10,
+                "A Cop daily fee of 0 was deducted from your account."},
         // The release formula asks for 2 cops from an account holding 1.
         FeeCase{"NeverMoreCopsThanHeld", 10, 1, -11, 0, -11,
                 "A Cop daily fee of 0 was deducted from your account. Unfortunately, 1 cops "
