@@ -13,6 +13,7 @@
 // creating it empty when missing, and closes it again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);
 
 // year * 65536 + (month - 1) * 32 + (day - 1) of a mm-dd-yyyy date.
 int32_t log_date_key(std::string_view date);
+
+// A record's 163 bytes as the file holds them, for a caller that writes many
+// records and wants no heap string for each.
+using LogRecordBytes = std::array<char, LOG_RECORD_SIZE>;
+LogRecordBytes log_record_bytes(const LogRecord& record);
 
 std::string encode_log_record(const LogRecord& record);
 LogRecord decode_log_record(std::string_view bytes);

@@ -84,13 +84,10 @@ class AccountPass {
 
   // One block of whole records (the last may end in a torn one).
   void add_block(std::string_view block) {
-    for (std::size_t at = 0; at < block.size(); at += ACCOUNT_RECORD_SIZE) {
-      const std::string_view bytes = block.substr(at, ACCOUNT_RECORD_SIZE);
-      if (charged_ < count_)
-        charge_next(bytes);
-      else
-        stage_.add(stage_.accounts, bytes);
-    }
+    std::size_t at = 0;
+    for (; at < block.size() && charged_ < count_; at += ACCOUNT_RECORD_SIZE)
+      charge_next(block.substr(at, ACCOUNT_RECORD_SIZE));
+    if (at < block.size()) stage_.add(stage_.accounts, block.substr(at));
   }
 
   // The records the file is too short for.
@@ -105,16 +102,27 @@ class AccountPass {
   void charge_next(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
     const int16_t balance_before = account.balance;
-    const std::string notice = charge_daily_fee(account, daily_fee_);
+    charge_daily_fee(account, daily_fee_, notice_);
     fees_ += balance_before - account.balance;
-    stage_.add(stage_.accounts, encode_user_record(account));
-    stage_.add(stage_.log, encode_log_record(new_log_record(notice, ++charged_, stamp_)));
+    const UserRecordBytes account_bytes = user_record_bytes(account);
+    stage_.add(stage_.accounts, std::string_view(account_bytes.data(), account_bytes.size()));
+    // Many accounts get the same notice; it is wrapped once for all of them.
+    if (notice_ != wrapped_notice_) {
+      notice_record_ = new_log_record(notice_, 0, stamp_);
+      wrapped_notice_ = notice_;
+    }
+    notice_record_.owner = static_cast<int16_t>(++charged_);
+    const LogRecordBytes notice_bytes = log_record_bytes(notice_record_);
+    stage_.add(stage_.log, std::string_view(notice_bytes.data(), notice_bytes.size()));
   }
 
   MaintenanceStage& stage_;
   const int count_;
   const int daily_fee_;
-  const LogStamp stamp_;  // every notice of the pass is stamped alike
+  const LogStamp stamp_;        // every notice of the pass is stamped alike
+  std::string notice_;          // the notice of the account in hand
+  std::string wrapped_notice_;  // the text notice_record_ holds, wrapped
+  LogRecord notice_record_;
   int charged_ = 0;
   int32_t fees_ = 0;
 };
@@ -134,7 +142,7 @@ bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
 
 }  // namespace
 
-std::string charge_daily_fee(UserRecord& account, int daily_fee) {
+void charge_daily_fee(UserRecord& account, int daily_fee, std::string& notice) {
   int fee = account.time_cops * daily_fee;
   int balance = account.balance - fee;
   int cops = account.time_cops;
@@ -158,10 +166,18 @@ std::string charge_daily_fee(UserRecord& account, int daily_fee) {
   account.wounded = 0;
   account.withdrawn_today = 0;
 
-  std::string notice = "A Cop daily fee of" + number_text(fee) + " was deducted from your account.";
-  if (short_of_funds)
-    notice +=
-        " Unfortunately," + number_text(released) + " cops were released due to lack of funds.";
+  notice.assign("A Cop daily fee of");
+  append_number_text(notice, fee);
+  notice.append(" was deducted from your account.");
+  if (!short_of_funds) return;
+  notice.append(" Unfortunately,");
+  append_number_text(notice, released);
+  notice.append(" cops were released due to lack of funds.");
+}
+
+std::string charge_daily_fee(UserRecord& account, int daily_fee) {
+  std::string notice;
+  charge_daily_fee(account, daily_fee, notice);
   return notice;
 }
 

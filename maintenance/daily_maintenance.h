@@ -23,3 +23,6 @@ bool maintain_day();
 // One account's day: charges the cop fee, releases the cops it cannot pay
 // for and clears the daily fields. Returns the notice for its owner.
 std::string charge_daily_fee(UserRecord& account, int daily_fee);
+// The same with the notice put in `notice`, whose room is used again from
+// one account to the next.
+void charge_daily_fee(UserRecord& account, int daily_fee, std::string& notice);
