@@ -48,11 +48,11 @@ template <typename Use>
 bool read_in_blocks(const char* name, int64_t block_bytes, Use use) {
   FileSystem& files = *env().files;
   if (!files.exists(name)) return true;
+  std::string block;  // one buffer for every block
   for (int64_t at = 0;;) {
-    const std::optional<std::string> block = files.read_at(name, at, block_bytes);
-    if (!block) return false;
-    if (!block->empty()) use(std::string_view(*block));
-    if (static_cast<int64_t>(block->size()) < block_bytes) return true;  // the end
+    if (!files.read_at_into(name, at, block_bytes, block)) return false;
+    if (!block.empty()) use(std::string_view(block));
+    if (static_cast<int64_t>(block.size()) < block_bytes) return true;  // the end
     at += block_bytes;
   }
 }

@@ -77,6 +77,7 @@ MaintenanceStage::~MaintenanceStage() {
 
 void MaintenanceStage::start(StagedFile& file) {
   file.started = true;
+  file.buffer.reserve(STAGE_BUFFER_BYTES);  // never grown a piece at a time
   file.failed = !env().files->create_new_like(file.name, file.target);
 }
 
