@@ -210,10 +210,10 @@ void log_flush_marks() {
   env().files->sync(LOG_FILE_NAME);
 }
 
-void append_kept_records(std::string& kept, std::string_view log, int32_t today_key) {
+void for_each_kept_run(std::string_view log, int32_t today_key,
+                       const std::function<void(std::string_view)>& keep_run) {
   const int count = whole_records(static_cast<int64_t>(log.size()));
-  // Notices come in days: a date like the last one has the same key. Kept
-  // records next to each other are appended as one run.
+  // Notices come in days: a date like the last one has the same key.
   std::string_view last_date;
   bool last_date_kept = false;
   std::size_t run_start = 0;
@@ -233,18 +233,18 @@ void append_kept_records(std::string& kept, std::string_view log, int32_t today_
     if (!keep) continue;
     const std::size_t at = static_cast<std::size_t>(index) * LOG_RECORD_SIZE;
     if (at != run_end) {
-      kept.append(log.substr(run_start, run_end - run_start));
+      if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
       run_start = at;
     }
     run_end = at + LOG_RECORD_SIZE;
   }
-  kept.append(log.substr(run_start, run_end - run_start));
+  if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
 }
 
 std::string purged_log(std::string_view log, std::string_view today) {
   std::string kept;
   kept.reserve(log.size());
-  append_kept_records(kept, log, log_date_key(today));
+  for_each_kept_run(log, log_date_key(today), [&](std::string_view run) { kept.append(run); });
   return kept;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,9 +73,11 @@ void log_purge();
 // The whole records of a log image that a purge on `today` keeps, in their
 // order; a torn last record is dropped.
 std::string purged_log(std::string_view log, std::string_view today);
-// The same for a piece of a log that starts on a record, appended to `kept`;
-// today_key is log_date_key of today.
-void append_kept_records(std::string& kept, std::string_view log, int32_t today_key);
+// The same for a piece of a log that starts on a record, handed to `keep`
+// in runs of records that lie next to each other, in their order; today_key
+// is log_date_key of today.
+void for_each_kept_run(std::string_view log, int32_t today_key,
+                       const std::function<void(std::string_view)>& keep);
 
 // The three 48-character lines the word wrap makes of a text.
 Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);

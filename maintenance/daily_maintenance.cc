@@ -7,6 +7,7 @@
 #include "maintenance/daily_maintenance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -60,12 +61,11 @@ bool read_in_blocks(const char* name, int64_t block_bytes, Use use) {
 // The log's notices that the purge keeps, into the staged log.
 bool stage_purged_log(MaintenanceStage& stage) {
   const int32_t today_key = log_date_key(env().clock->system_date());
-  std::string kept;
   return read_in_blocks(LOG_FILE_NAME, static_cast<int64_t>(LOG_BLOCK_RECORDS) * LOG_RECORD_SIZE,
                         [&](std::string_view block) {
-                          kept.clear();
-                          append_kept_records(kept, block, today_key);
-                          stage.add(stage.log, kept);
+                          for_each_kept_run(block, today_key, [&](std::string_view run) {
+                            stage.add(stage.log, run);
+                          });
                         });
 }
 
@@ -102,27 +102,42 @@ class AccountPass {
   void charge_next(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
     const int16_t balance_before = account.balance;
-    charge_daily_fee(account, daily_fee_, notice_);
+    const DailyCharge charge = charge_account(account, daily_fee_);
     fees_ += balance_before - account.balance;
     const UserRecordBytes account_bytes = user_record_bytes(account);
     stage_.add(stage_.accounts, std::string_view(account_bytes.data(), account_bytes.size()));
-    // Many accounts get the same notice; it is wrapped once for all of them.
-    if (notice_ != wrapped_notice_) {
-      notice_record_ = new_log_record(notice_, 0, stamp_);
-      wrapped_notice_ = notice_;
-    }
-    notice_record_.owner = static_cast<int16_t>(++charged_);
-    const LogRecordBytes notice_bytes = log_record_bytes(notice_record_);
+    LogRecord& notice = notice_for(charge);
+    notice.owner = static_cast<int16_t>(++charged_);
+    const LogRecordBytes notice_bytes = log_record_bytes(notice);
     stage_.add(stage_.log, std::string_view(notice_bytes.data(), notice_bytes.size()));
   }
+
+  // Accounts with the same cops pay the same fee and get the same notice:
+  // each different one is written and wrapped once, and kept in a slot
+  // chosen by its fee.
+  LogRecord& notice_for(const DailyCharge& charge) {
+    Notice& slot = notices_[static_cast<unsigned>(charge.fee) % notices_.size()];
+    if (!slot.written || !(slot.charge == charge)) {
+      daily_fee_notice(charge, text_);
+      slot.record = new_log_record(text_, 0, stamp_);
+      slot.charge = charge;
+      slot.written = true;
+    }
+    return slot.record;
+  }
+
+  struct Notice {
+    bool written = false;
+    DailyCharge charge;
+    LogRecord record;
+  };
 
   MaintenanceStage& stage_;
   const int count_;
   const int daily_fee_;
-  const LogStamp stamp_;        // every notice of the pass is stamped alike
-  std::string notice_;          // the notice of the account in hand
-  std::string wrapped_notice_;  // the text notice_record_ holds, wrapped
-  LogRecord notice_record_;
+  const LogStamp stamp_;  // every notice of the pass is stamped alike
+  std::array<Notice, 64> notices_;
+  std::string text_;  // room for the text of each notice written
   int charged_ = 0;
   int32_t fees_ = 0;
 };
@@ -142,7 +157,7 @@ bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
 
 }  // namespace
 
-void charge_daily_fee(UserRecord& account, int daily_fee, std::string& notice) {
+DailyCharge charge_account(UserRecord& account, int daily_fee) {
   int fee = account.time_cops * daily_fee;
   int balance = account.balance - fee;
   int cops = account.time_cops;
@@ -165,19 +180,22 @@ void charge_daily_fee(UserRecord& account, int daily_fee, std::string& notice) {
   account.paroled = 0;
   account.wounded = 0;
   account.withdrawn_today = 0;
+  return {fee, short_of_funds, released};
+}
 
+void daily_fee_notice(const DailyCharge& charge, std::string& notice) {
   notice.assign("A Cop daily fee of");
-  append_number_text(notice, fee);
+  append_number_text(notice, charge.fee);
   notice.append(" was deducted from your account.");
-  if (!short_of_funds) return;
+  if (!charge.short_of_funds) return;
   notice.append(" Unfortunately,");
-  append_number_text(notice, released);
+  append_number_text(notice, charge.released);
   notice.append(" cops were released due to lack of funds.");
 }
 
 std::string charge_daily_fee(UserRecord& account, int daily_fee) {
   std::string notice;
-  charge_daily_fee(account, daily_fee, notice);
+  daily_fee_notice(charge_account(account, daily_fee), notice);
   return notice;
 }
 
