@@ -5,6 +5,7 @@
 #include "data/event_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -213,8 +214,10 @@ void log_flush_marks() {
 void for_each_kept_run(std::string_view log, int32_t today_key,
                        const std::function<void(std::string_view)>& keep_run) {
   const int count = whole_records(static_cast<int64_t>(log.size()));
-  // Notices come in days: a date like the last one has the same key.
-  std::string_view last_date;
+  // Notices come in days: a date like the last one has the same key. The
+  // last date is copied, as `keep_run` may move records within `log`.
+  std::array<char, DATE_WIDTH> last_date{};
+  bool any_date = false;
   bool last_date_kept = false;
   std::size_t run_start = 0;
   std::size_t run_end = 0;
@@ -223,9 +226,10 @@ void for_each_kept_run(std::string_view log, int32_t today_key,
     bool keep = load_int16(bytes.data() + SEEN_OFFSET) == 0;
     if (keep) {
       const std::string_view date = bytes.substr(DATE_OFFSET, DATE_WIDTH);
-      if (date != last_date) {
+      if (!any_date || date != std::string_view(last_date.data(), last_date.size())) {
         const int64_t age = static_cast<int64_t>(today_key) - log_date_key(date);
-        last_date = date;
+        date.copy(last_date.data(), last_date.size());
+        any_date = true;
         last_date_kept = age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN;
       }
       keep = last_date_kept;

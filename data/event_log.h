@@ -75,7 +75,8 @@ void log_purge();
 std::string purged_log(std::string_view log, std::string_view today);
 // The same for a piece of a log that starts on a record, handed to `keep`
 // in runs of records that lie next to each other, in their order; today_key
-// is log_date_key of today.
+// is log_date_key of today. `keep` may move the runs it is given to earlier
+// places in the piece.
 void for_each_kept_run(std::string_view log, int32_t today_key,
                        const std::function<void(std::string_view)>& keep);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,29 +44,33 @@ int16_t to_int16(int value) {
 constexpr int LOG_BLOCK_RECORDS = 4096;
 constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
 
-// Reads the file forward in blocks of `block_bytes` and hands each to `use`;
-// a file that does not exist is an empty one. False when a read fails.
+// Reads the file forward in blocks of `block_bytes` into `block` and hands
+// each to `use`, which may change it; a file that does not exist is an empty
+// one. False when a read fails.
 template <typename Use>
-bool read_in_blocks(const char* name, int64_t block_bytes, Use use) {
+bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, Use use) {
   FileSystem& files = *env().files;
   if (!files.exists(name)) return true;
-  std::string block;  // one buffer for every block
   for (int64_t at = 0;;) {
     if (!files.read_at_into(name, at, block_bytes, block)) return false;
-    if (!block.empty()) use(std::string_view(block));
+    if (!block.empty()) use(block);
     if (static_cast<int64_t>(block.size()) < block_bytes) return true;  // the end
     at += block_bytes;
   }
 }
 
-// The log's notices that the purge keeps, into the staged log.
-bool stage_purged_log(MaintenanceStage& stage) {
+// The log's notices that the purge keeps, into the staged log: each block's
+// kept records are moved together at its start and staged from there.
+bool stage_purged_log(MaintenanceStage& stage, std::string& block) {
   const int32_t today_key = log_date_key(env().clock->system_date());
   return read_in_blocks(LOG_FILE_NAME, static_cast<int64_t>(LOG_BLOCK_RECORDS) * LOG_RECORD_SIZE,
-                        [&](std::string_view block) {
-                          for_each_kept_run(block, today_key, [&](std::string_view run) {
-                            stage.add(stage.log, run);
+                        block, [&](std::string& bytes) {
+                          std::size_t kept = 0;
+                          for_each_kept_run(bytes, today_key, [&](std::string_view run) {
+                            std::memmove(bytes.data() + kept, run.data(), run.size());
+                            kept += run.size();
                           });
+                          stage.add(stage.log, std::string_view(bytes).substr(0, kept));
                         });
 }
 
@@ -82,34 +87,48 @@ class AccountPass {
         daily_fee_(config_value(CV_TIME_COP_DAILY_FEE)),
         stamp_(log_stamp_now()) {}
 
-  // One block of whole records (the last may end in a torn one).
-  void add_block(std::string_view block) {
+  // One block of whole records (the last may end in a torn one), each
+  // charged where it lies and staged with the block.
+  void add_block(std::string& block) {
     std::size_t at = 0;
-    for (; at < block.size() && charged_ < count_; at += ACCOUNT_RECORD_SIZE)
-      charge_next(block.substr(at, ACCOUNT_RECORD_SIZE));
-    if (at < block.size()) stage_.add(stage_.accounts, block.substr(at));
+    for (; at + ACCOUNT_RECORD_SIZE <= block.size() && charged_ < count_;
+         at += ACCOUNT_RECORD_SIZE) {
+      const UserRecordBytes charged =
+          charge(std::string_view(block).substr(at, ACCOUNT_RECORD_SIZE));
+      std::copy(charged.begin(), charged.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    const bool torn_counted = at < block.size() && charged_ < count_;
+    stage_.add(stage_.accounts,
+               std::string_view(block).substr(0, torn_counted ? at : block.size()));
+    // A torn record that is counted grows to a whole one.
+    if (torn_counted) stage_record(charge(std::string_view(block).substr(at)));
   }
 
   // The records the file is too short for.
   void finish() {
-    while (charged_ < count_) charge_next({});
+    while (charged_ < count_) stage_record(charge({}));
   }
 
   // The minutes of cop fees charged so far.
   int32_t fees() const { return fees_; }
 
  private:
-  void charge_next(std::string_view bytes) {
+  // Charges the next account from its bytes as the file holds them and
+  // stages its notice; returns the account's new bytes.
+  UserRecordBytes charge(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
     const int16_t balance_before = account.balance;
     const DailyCharge charge = charge_account(account, daily_fee_);
     fees_ += balance_before - account.balance;
-    const UserRecordBytes account_bytes = user_record_bytes(account);
-    stage_.add(stage_.accounts, std::string_view(account_bytes.data(), account_bytes.size()));
     LogRecord& notice = notice_for(charge);
     notice.owner = static_cast<int16_t>(++charged_);
     const LogRecordBytes notice_bytes = log_record_bytes(notice);
     stage_.add(stage_.log, std::string_view(notice_bytes.data(), notice_bytes.size()));
+    return user_record_bytes(account);
+  }
+
+  void stage_record(const UserRecordBytes& bytes) {
+    stage_.add(stage_.accounts, std::string_view(bytes.data(), bytes.size()));
   }
 
   // Accounts with the same cops pay the same fee and get the same notice:
@@ -143,12 +162,12 @@ class AccountPass {
 };
 
 // Stages the account pass; `fees` gets the minutes of cop fees it charged.
-bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
+bool stage_accounts(MaintenanceStage& stage, std::string& block, int32_t& fees) {
   stage.start(stage.accounts);
   AccountPass pass(stage);
   if (!read_in_blocks(ACCOUNT_FILE_NAME,
-                      static_cast<int64_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE,
-                      [&](std::string_view block) { pass.add_block(block); }))
+                      static_cast<int64_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE, block,
+                      [&](std::string& bytes) { pass.add_block(bytes); }))
     return false;
   pass.finish();
   fees = pass.fees();
@@ -203,16 +222,21 @@ bool maintain_day() {
   MaintenanceStage stage;
   if (!stage.locked()) return false;
 
+  // One buffer holds each block of either file in turn.
+  std::string block;
+  block.reserve(
+      std::max(LOG_BLOCK_RECORDS * LOG_RECORD_SIZE, ACCOUNT_BLOCK_RECORDS * ACCOUNT_RECORD_SIZE));
+
   show_line("Dumping old and used log messages...");
   stage.start(stage.log);
-  if (!stage_purged_log(stage)) {
+  if (!stage_purged_log(stage, block)) {
     print_local("ZELMOR.LOG cannot be read; maintenance was not run.");
     return false;
   }
   int32_t fees = 0;
 
   show_line("Resetting users data...");
-  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, fees)) {
+  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
     print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
     return false;
   }
