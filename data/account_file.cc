@@ -120,12 +120,16 @@ UserRecord decode_user_record(std::string_view bytes) {
   // A short record is first made whole with what its missing bytes read as,
   // so every field is then taken from where it lies.
   UserRecordBytes whole;
-  std::fill(whole.begin(), whole.begin() + NAME_WIDTH, ' ');
-  std::fill(whole.begin() + NAME_WIDTH, whole.end(), '\0');
-  bytes.copy(whole.data(), whole.size());
+  const char* from = bytes.data();
+  if (bytes.size() < whole.size()) {
+    std::fill(whole.begin(), whole.begin() + NAME_WIDTH, ' ');
+    std::fill(whole.begin() + NAME_WIDTH, whole.end(), '\0');
+    bytes.copy(whole.data(), whole.size());
+    from = whole.data();
+  }
   UserRecord record;
-  std::copy(whole.begin(), whole.begin() + NAME_WIDTH, record.name.bytes.begin());
-  const char* at = whole.data() + NAME_WIDTH;
+  std::copy(from, from + NAME_WIDTH, record.name.bytes.begin());
+  const char* at = from + NAME_WIDTH;
   for (int16_t* field :
        {&record.balance, &record.time_cops, &record.booby_traps, &record.robberies_today,
         &record.in_jail, &record.paroled, &record.wounded, &record.withdrawn_today}) {
