@@ -98,25 +98,44 @@ char upper_case(char c) {
 
 }  // namespace
 
-std::string encode_user_record(const UserRecord& record) {
-  std::string out;
-  out.reserve(ACCOUNT_RECORD_SIZE);
-  put_text(out, record.name);
+UserRecordBytes user_record_bytes(const UserRecord& record) {
+  UserRecordBytes out;
+  std::copy(record.name.bytes.begin(), record.name.bytes.end(), out.begin());
+  char* at = out.data() + NAME_WIDTH;
   for (int16_t value :
        {record.balance, record.time_cops, record.booby_traps, record.robberies_today,
-        record.in_jail, record.paroled, record.wounded, record.withdrawn_today})
-    put_int16(out, value);
+        record.in_jail, record.paroled, record.wounded, record.withdrawn_today}) {
+    store_int16(at, value);
+    at += 2;
+  }
   return out;
 }
 
+std::string encode_user_record(const UserRecord& record) {
+  const UserRecordBytes bytes = user_record_bytes(record);
+  return std::string(bytes.data(), bytes.size());
+}
+
 UserRecord decode_user_record(std::string_view bytes) {
+  // A short record is first made whole with what its missing bytes read as,
+  // so every field is then taken from where it lies.
+  UserRecordBytes whole;
+  const char* from = bytes.data();
+  if (bytes.size() < whole.size()) {
+    std::fill(whole.begin(), whole.begin() + NAME_WIDTH, ' ');
+    std::fill(whole.begin() + NAME_WIDTH, whole.end(), '\0');
+    bytes.copy(whole.data(), whole.size());
+    from = whole.data();
+  }
   UserRecord record;
-  std::size_t pos = 0;
-  get_text(bytes, pos, record.name);
+  std::copy(from, from + NAME_WIDTH, record.name.bytes.begin());
+  const char* at = from + NAME_WIDTH;
   for (int16_t* field :
        {&record.balance, &record.time_cops, &record.booby_traps, &record.robberies_today,
-        &record.in_jail, &record.paroled, &record.wounded, &record.withdrawn_today})
-    *field = get_int16(bytes, pos);
+        &record.in_jail, &record.paroled, &record.wounded, &record.withdrawn_today}) {
+    *field = load_int16(at);
+    at += 2;
+  }
   return record;
 }
 

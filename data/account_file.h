@@ -20,6 +20,7 @@
 // exists; when it does not, nothing changes.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,12 @@ bool account_write(int slot);
 // start, which changes nothing).
 bool account_file_writable();
 
+// A record's 58 bytes as the file holds them, for a caller that writes many
+// records and wants no heap string for each.
+using UserRecordBytes = std::array<char, ACCOUNT_RECORD_SIZE>;
+UserRecordBytes user_record_bytes(const UserRecord& record);
+
 std::string encode_user_record(const UserRecord& record);
+// Bytes short of a whole record read as blanks in the name and zeros in the
+// numbers.
 UserRecord decode_user_record(std::string_view bytes);

@@ -3,9 +3,9 @@
 #include "data/coding.h"
 
 void put_int16(std::string& out, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  out.push_back(static_cast<char>(bits & 0xFF));
-  out.push_back(static_cast<char>(bits >> 8));
+  char bytes[2];
+  store_int16(bytes, value);
+  out.append(bytes, 2);
 }
 
 int16_t get_int16(std::string_view in, std::size_t& pos) {

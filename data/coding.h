@@ -15,7 +15,20 @@
 
 #include "data/fixed_text.h"
 
-// Appends the value as two bytes, low byte first (-1 becomes FF FF).
+// Writes the value as two bytes at `at`, low byte first (-1 becomes FF FF).
+inline void store_int16(char* at, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  at[0] = static_cast<char>(bits & 0xFF);
+  at[1] = static_cast<char>(bits >> 8);
+}
+
+// The two bytes at `at` as a signed little-endian value.
+inline int16_t load_int16(const char* at) {
+  return static_cast<int16_t>(static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1])
+                                                                      << 8);
+}
+
+// Appends the value as two bytes, as store_int16 lays them.
 void put_int16(std::string& out, int16_t value);
 
 // Reads the two bytes at `pos` as a signed little-endian value and moves

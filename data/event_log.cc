@@ -4,6 +4,8 @@
 // file of its own, so a failure part-way leaves the old log as it was.
 #include "data/event_log.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,15 +81,20 @@ bool mark_seen(int index, WriteAt write) {
 
 }  // namespace
 
-std::string encode_log_record(const LogRecord& record) {
-  std::string out;
-  out.reserve(LOG_RECORD_SIZE);
-  put_int16(out, record.owner);
-  put_int16(out, record.seen);
-  put_text(out, record.date);
-  put_text(out, record.time);
-  for (const auto& line : record.text) put_text(out, line);
+LogRecordBytes log_record_bytes(const LogRecord& record) {
+  LogRecordBytes out;
+  store_int16(out.data(), record.owner);
+  store_int16(out.data() + SEEN_OFFSET, record.seen);
+  char* at =
+      std::copy(record.date.bytes.begin(), record.date.bytes.end(), out.data() + DATE_OFFSET);
+  at = std::copy(record.time.bytes.begin(), record.time.bytes.end(), at);
+  for (const auto& line : record.text) at = std::copy(line.bytes.begin(), line.bytes.end(), at);
   return out;
+}
+
+std::string encode_log_record(const LogRecord& record) {
+  const LogRecordBytes bytes = log_record_bytes(record);
+  return std::string(bytes.data(), bytes.size());
 }
 
 LogRecord decode_log_record(std::string_view bytes) {
@@ -204,22 +211,44 @@ void log_flush_marks() {
   env().files->sync(LOG_FILE_NAME);
 }
 
-void append_kept_records(std::string& kept, std::string_view log, int32_t today_key) {
+void for_each_kept_run(std::string_view log, int32_t today_key,
+                       const std::function<void(std::string_view)>& keep_run) {
   const int count = whole_records(static_cast<int64_t>(log.size()));
+  // Notices come in days: a date like the last one has the same key. The
+  // last date is copied, as `keep_run` may move records within `log`.
+  std::array<char, DATE_WIDTH> last_date{};
+  bool any_date = false;
+  bool last_date_kept = false;
+  std::size_t run_start = 0;
+  std::size_t run_end = 0;
   for (int index = 0; index < count; ++index) {
     const std::string_view bytes = record_at(log, index);
-    std::size_t pos = SEEN_OFFSET;
-    const int16_t seen = get_int16(bytes, pos);
-    const int64_t age =
-        static_cast<int64_t>(today_key) - log_date_key(bytes.substr(DATE_OFFSET, DATE_WIDTH));
-    if (seen == 0 && age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN) kept.append(bytes);
+    bool keep = load_int16(bytes.data() + SEEN_OFFSET) == 0;
+    if (keep) {
+      const std::string_view date = bytes.substr(DATE_OFFSET, DATE_WIDTH);
+      if (!any_date || date != std::string_view(last_date.data(), last_date.size())) {
+        const int64_t age = static_cast<int64_t>(today_key) - log_date_key(date);
+        date.copy(last_date.data(), last_date.size());
+        any_date = true;
+        last_date_kept = age > -MONTH_KEY_SPAN && age < MONTH_KEY_SPAN;
+      }
+      keep = last_date_kept;
+    }
+    if (!keep) continue;
+    const std::size_t at = static_cast<std::size_t>(index) * LOG_RECORD_SIZE;
+    if (at != run_end) {
+      if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
+      run_start = at;
+    }
+    run_end = at + LOG_RECORD_SIZE;
   }
+  if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
 }
 
 std::string purged_log(std::string_view log, std::string_view today) {
   std::string kept;
   kept.reserve(log.size());
-  append_kept_records(kept, log, log_date_key(today));
+  for_each_kept_run(log, log_date_key(today), [&](std::string_view run) { kept.append(run); });
   return kept;
 }
 

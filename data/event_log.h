@@ -13,7 +13,9 @@
 // creating it empty when missing, and closes it again.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,15 +73,23 @@ void log_purge();
 // The whole records of a log image that a purge on `today` keeps, in their
 // order; a torn last record is dropped.
 std::string purged_log(std::string_view log, std::string_view today);
-// The same for a piece of a log that starts on a record, appended to `kept`;
-// today_key is log_date_key of today.
-void append_kept_records(std::string& kept, std::string_view log, int32_t today_key);
+// The same for a piece of a log that starts on a record, handed to `keep`
+// in runs of records that lie next to each other, in their order; today_key
+// is log_date_key of today. `keep` may move the runs it is given to earlier
+// places in the piece.
+void for_each_kept_run(std::string_view log, int32_t today_key,
+                       const std::function<void(std::string_view)>& keep);
 
 // The three 48-character lines the word wrap makes of a text.
 Table<FixedText<LOG_LINE_WIDTH>, 3> wrap_log_text(std::string_view text);
 
 // year * 65536 + (month - 1) * 32 + (day - 1) of a mm-dd-yyyy date.
 int32_t log_date_key(std::string_view date);
+
+// A record's 163 bytes as the file holds them, for a caller that writes many
+// records and wants no heap string for each.
+using LogRecordBytes = std::array<char, LOG_RECORD_SIZE>;
+LogRecordBytes log_record_bytes(const LogRecord& record);
 
 std::string encode_log_record(const LogRecord& record);
 LogRecord decode_log_record(std::string_view bytes);

@@ -7,8 +7,10 @@
 #include "maintenance/daily_maintenance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,30 +44,33 @@ int16_t to_int16(int value) {
 constexpr int LOG_BLOCK_RECORDS = 4096;
 constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
 
-// Reads the file forward in blocks of `block_bytes` and hands each to `use`;
-// a file that does not exist is an empty one. False when a read fails.
+// Reads the file forward in blocks of `block_bytes` into `block` and hands
+// each to `use`, which may change it; a file that does not exist is an empty
+// one. False when a read fails.
 template <typename Use>
-bool read_in_blocks(const char* name, int64_t block_bytes, Use use) {
+bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, Use use) {
   FileSystem& files = *env().files;
   if (!files.exists(name)) return true;
   for (int64_t at = 0;;) {
-    const std::optional<std::string> block = files.read_at(name, at, block_bytes);
-    if (!block) return false;
-    if (!block->empty()) use(std::string_view(*block));
-    if (static_cast<int64_t>(block->size()) < block_bytes) return true;  // the end
+    if (!files.read_at_into(name, at, block_bytes, block)) return false;
+    if (!block.empty()) use(block);
+    if (static_cast<int64_t>(block.size()) < block_bytes) return true;  // the end
     at += block_bytes;
   }
 }
 
-// The log's notices that the purge keeps, into the staged log.
-bool stage_purged_log(MaintenanceStage& stage) {
+// The log's notices that the purge keeps, into the staged log: each block's
+// kept records are moved together at its start and staged from there.
+bool stage_purged_log(MaintenanceStage& stage, std::string& block) {
   const int32_t today_key = log_date_key(env().clock->system_date());
-  std::string kept;
   return read_in_blocks(LOG_FILE_NAME, static_cast<int64_t>(LOG_BLOCK_RECORDS) * LOG_RECORD_SIZE,
-                        [&](std::string_view block) {
-                          kept.clear();
-                          append_kept_records(kept, block, today_key);
-                          stage.add(stage.log, kept);
+                        block, [&](std::string& bytes) {
+                          std::size_t kept = 0;
+                          for_each_kept_run(bytes, today_key, [&](std::string_view run) {
+                            std::memmove(bytes.data() + kept, run.data(), run.size());
+                            kept += run.size();
+                          });
+                          stage.add(stage.log, std::string_view(bytes).substr(0, kept));
                         });
 }
 
@@ -82,50 +87,87 @@ class AccountPass {
         daily_fee_(config_value(CV_TIME_COP_DAILY_FEE)),
         stamp_(log_stamp_now()) {}
 
-  // One block of whole records (the last may end in a torn one).
-  void add_block(std::string_view block) {
-    for (std::size_t at = 0; at < block.size(); at += ACCOUNT_RECORD_SIZE) {
-      const std::string_view bytes = block.substr(at, ACCOUNT_RECORD_SIZE);
-      if (charged_ < count_)
-        charge_next(bytes);
-      else
-        stage_.add(stage_.accounts, bytes);
+  // One block of whole records (the last may end in a torn one), each
+  // charged where it lies and staged with the block.
+  void add_block(std::string& block) {
+    std::size_t at = 0;
+    for (; at + ACCOUNT_RECORD_SIZE <= block.size() && charged_ < count_;
+         at += ACCOUNT_RECORD_SIZE) {
+      const UserRecordBytes charged =
+          charge(std::string_view(block).substr(at, ACCOUNT_RECORD_SIZE));
+      std::copy(charged.begin(), charged.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
     }
+    const bool torn_counted = at < block.size() && charged_ < count_;
+    stage_.add(stage_.accounts,
+               std::string_view(block).substr(0, torn_counted ? at : block.size()));
+    // A torn record that is counted grows to a whole one.
+    if (torn_counted) stage_record(charge(std::string_view(block).substr(at)));
   }
 
   // The records the file is too short for.
   void finish() {
-    while (charged_ < count_) charge_next({});
+    while (charged_ < count_) stage_record(charge({}));
   }
 
   // The minutes of cop fees charged so far.
   int32_t fees() const { return fees_; }
 
  private:
-  void charge_next(std::string_view bytes) {
+  // Charges the next account from its bytes as the file holds them and
+  // stages its notice; returns the account's new bytes.
+  UserRecordBytes charge(std::string_view bytes) {
     UserRecord account = decode_user_record(bytes);
     const int16_t balance_before = account.balance;
-    const std::string notice = charge_daily_fee(account, daily_fee_);
+    const DailyCharge charge = charge_account(account, daily_fee_);
     fees_ += balance_before - account.balance;
-    stage_.add(stage_.accounts, encode_user_record(account));
-    stage_.add(stage_.log, encode_log_record(new_log_record(notice, ++charged_, stamp_)));
+    LogRecord& notice = notice_for(charge);
+    notice.owner = static_cast<int16_t>(++charged_);
+    const LogRecordBytes notice_bytes = log_record_bytes(notice);
+    stage_.add(stage_.log, std::string_view(notice_bytes.data(), notice_bytes.size()));
+    return user_record_bytes(account);
   }
+
+  void stage_record(const UserRecordBytes& bytes) {
+    stage_.add(stage_.accounts, std::string_view(bytes.data(), bytes.size()));
+  }
+
+  // Accounts with the same cops pay the same fee and get the same notice:
+  // each different one is written and wrapped once, and kept in a slot
+  // chosen by its fee.
+  LogRecord& notice_for(const DailyCharge& charge) {
+    Notice& slot = notices_[static_cast<unsigned>(charge.fee) % notices_.size()];
+    if (!slot.written || !(slot.charge == charge)) {
+      daily_fee_notice(charge, text_);
+      slot.record = new_log_record(text_, 0, stamp_);
+      slot.charge = charge;
+      slot.written = true;
+    }
+    return slot.record;
+  }
+
+  struct Notice {
+    bool written = false;
+    DailyCharge charge;
+    LogRecord record;
+  };
 
   MaintenanceStage& stage_;
   const int count_;
   const int daily_fee_;
   const LogStamp stamp_;  // every notice of the pass is stamped alike
+  std::array<Notice, 64> notices_;
+  std::string text_;  // room for the text of each notice written
   int charged_ = 0;
   int32_t fees_ = 0;
 };
 
 // Stages the account pass; `fees` gets the minutes of cop fees it charged.
-bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
+bool stage_accounts(MaintenanceStage& stage, std::string& block, int32_t& fees) {
   stage.start(stage.accounts);
   AccountPass pass(stage);
   if (!read_in_blocks(ACCOUNT_FILE_NAME,
-                      static_cast<int64_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE,
-                      [&](std::string_view block) { pass.add_block(block); }))
+                      static_cast<int64_t>(ACCOUNT_BLOCK_RECORDS) * ACCOUNT_RECORD_SIZE, block,
+                      [&](std::string& bytes) { pass.add_block(bytes); }))
     return false;
   pass.finish();
   fees = pass.fees();
@@ -134,7 +176,7 @@ bool stage_accounts(MaintenanceStage& stage, int32_t& fees) {
 
 }  // namespace
 
-std::string charge_daily_fee(UserRecord& account, int daily_fee) {
+DailyCharge charge_account(UserRecord& account, int daily_fee) {
   // A cop count below 0 (a damaged record) pays no fee: a negative fee
   // would hand the account minutes.
   int fee = std::max<int>(account.time_cops, 0) * daily_fee;
@@ -159,11 +201,22 @@ std::string charge_daily_fee(UserRecord& account, int daily_fee) {
   account.paroled = 0;
   account.wounded = 0;
   account.withdrawn_today = 0;
+  return {fee, short_of_funds, released};
+}
 
-  std::string notice = "A Cop daily fee of" + number_text(fee) + " was deducted from your account.";
-  if (short_of_funds)
-    notice +=
-        " Unfortunately," + number_text(released) + " cops were released due to lack of funds.";
+void daily_fee_notice(const DailyCharge& charge, std::string& notice) {
+  notice.assign("A Cop daily fee of");
+  append_number_text(notice, charge.fee);
+  notice.append(" was deducted from your account.");
+  if (!charge.short_of_funds) return;
+  notice.append(" Unfortunately,");
+  append_number_text(notice, charge.released);
+  notice.append(" cops were released due to lack of funds.");
+}
+
+std::string charge_daily_fee(UserRecord& account, int daily_fee) {
+  std::string notice;
+  daily_fee_notice(charge_account(account, daily_fee), notice);
   return notice;
 }
 
@@ -171,16 +224,21 @@ bool maintain_day() {
   MaintenanceStage stage;
   if (!stage.locked()) return false;
 
+  // One buffer holds each block of either file in turn.
+  std::string block;
+  block.reserve(
+      std::max(LOG_BLOCK_RECORDS * LOG_RECORD_SIZE, ACCOUNT_BLOCK_RECORDS * ACCOUNT_RECORD_SIZE));
+
   show_line("Dumping old and used log messages...");
   stage.start(stage.log);
-  if (!stage_purged_log(stage)) {
+  if (!stage_purged_log(stage, block)) {
     print_local("ZELMOR.LOG cannot be read; maintenance was not run.");
     return false;
   }
   int32_t fees = 0;
 
   show_line("Resetting users data...");
-  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, fees)) {
+  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
     print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
     return false;
   }

@@ -20,6 +20,19 @@ void run_daily_maintenance();
 // new ones not written.
 bool maintain_day();
 
+// What one account's day cost it: the fee charged and, when it was short of
+// funds, the cops released.
+struct DailyCharge {
+  int fee = 0;
+  bool short_of_funds = false;
+  int released = 0;
+  bool operator==(const DailyCharge&) const = default;
+};
+
 // One account's day: charges the cop fee, releases the cops it cannot pay
 // for and clears the daily fields. Returns the notice for its owner.
 std::string charge_daily_fee(UserRecord& account, int daily_fee);
+// The same in two steps, so that a pass over many accounts writes each
+// different notice once: the charge, then its notice put in `notice`.
+DailyCharge charge_account(UserRecord& account, int daily_fee);
+void daily_fee_notice(const DailyCharge& charge, std::string& notice);

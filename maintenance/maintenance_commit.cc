@@ -42,11 +42,15 @@ void discard_staged(FileSystem& files) {
 // number of records of either file.
 constexpr std::size_t STAGE_BUFFER_BYTES = 1 << 20;
 
-void write_buffer(StagedFile& file) {
-  if (!file.failed && !file.buffer.empty()) {
-    file.failed = !env().files->write_at_unsynced(file.name, file.written, file.buffer);
-    file.written += static_cast<int64_t>(file.buffer.size());
+void write_bytes(StagedFile& file, std::string_view bytes) {
+  if (!file.failed && !bytes.empty()) {
+    file.failed = !env().files->write_at_unsynced(file.name, file.written, bytes);
+    file.written += static_cast<int64_t>(bytes.size());
   }
+}
+
+void write_buffer(StagedFile& file) {
+  write_bytes(file, file.buffer);
   file.buffer.clear();
 }
 
@@ -77,10 +81,18 @@ MaintenanceStage::~MaintenanceStage() {
 
 void MaintenanceStage::start(StagedFile& file) {
   file.started = true;
+  file.buffer.reserve(STAGE_BUFFER_BYTES);  // never grown a piece at a time
   file.failed = !env().files->create_new_like(file.name, file.target);
 }
 
 void MaintenanceStage::add(StagedFile& file, std::string_view bytes) {
+  // A quarter of a buffer or more (a block of a pass) is written from where
+  // it lies, without a copy, behind what the buffer holds.
+  if (bytes.size() >= STAGE_BUFFER_BYTES / 4) {
+    write_buffer(file);
+    write_bytes(file, bytes);
+    return;
+  }
   // The buffer is filled to the brim before it is written, so a record may
   // straddle two writes.
   while (!bytes.empty()) {

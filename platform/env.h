@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Clock {
  public:
@@ -131,6 +132,15 @@ class FileSystem {
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                              int64_t size) = 0;
+  // The same into `into`, whose room is used again, so a file read block by
+  // block needs no new buffer for each; false when the read fails.
+  virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                            std::string& into) {
+    std::optional<std::string> bytes = read_at(name, offset, size);
+    if (!bytes) return false;
+    into = std::move(*bytes);
+    return true;
+  }
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
   // Appends, creating the file when it does not exist. The bytes go to the

@@ -307,25 +307,32 @@ std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
 
 std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int64_t offset,
                                                     int64_t size) {
-  if (offset < 0 || size < 0) return std::nullopt;
+  std::string content;
+  if (!read_at_into(name, offset, size, content)) return std::nullopt;
+  return content;
+}
+
+bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
+                                   std::string& into) {
+  if (offset < 0 || size < 0) return false;
   OpenFile file(name, O_RDONLY);
   struct stat info {};
-  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   // A damaged size asks for no more than the file holds.
   const int64_t available = std::max<int64_t>(0, info.st_size - offset);
-  std::string content(static_cast<size_t>(std::min(size, available)), '\0');
+  into.resize(static_cast<size_t>(std::min(size, available)));
   size_t filled = 0;
-  while (filled < content.size()) {
+  while (filled < into.size()) {
     const ssize_t got = retry_on_eintr([&] {
-      return ::pread(file.fd(), content.data() + filled, content.size() - filled,
+      return ::pread(file.fd(), into.data() + filled, into.size() - filled,
                      offset + static_cast<int64_t>(filled));
     });
-    if (got < 0) return std::nullopt;
+    if (got < 0) return false;
     if (got == 0) break;  // end of file
     filled += static_cast<size_t>(got);
   }
-  content.resize(filled);
-  return content;
+  into.resize(filled);
+  return true;
 }
 
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {

@@ -23,6 +23,8 @@ class PosixFileSystem : public FileSystem {
   int read_error() override { return read_error_; }
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                      int64_t size) override;
+  bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                    std::string& into) override;
   // Synced to disk before it reports success. A write that fails part-way
   // (a full disk, a file-size limit) is undone: the file keeps its old
   // length and bytes, so no torn record is left.

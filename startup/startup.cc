@@ -64,10 +64,12 @@ void run_maint_command() {
       today.set(env().clock->system_date());
       const bool due = game.last_maintenance_date != today;
       run_daily_maintenance();
-      save_config(ConfigWriter::maintenance);
-      game.run.end = !due                                  ? RunEnd::not_due
-                     : game.last_maintenance_date == today ? RunEnd::maintained
-                                                           : RunEnd::failed;
+      const bool maintained = due && game.last_maintenance_date == today;
+      // A day maintained now is in the file already: its commit wrote these
+      // very statistics and this date, and finishes at the next start if it
+      // could not here.
+      if (!maintained) save_config(ConfigWriter::maintenance);
+      game.run.end = !due ? RunEnd::not_due : maintained ? RunEnd::maintained : RunEnd::failed;
     }
     release_in_use_marker();
   }

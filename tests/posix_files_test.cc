@@ -74,6 +74,21 @@ TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
   EXPECT_EQ(files_.read_at(name, -1, 2), std::nullopt);
 }
 
+// The reused buffer holds exactly the bytes of the last read, whatever an
+// earlier, longer read left in it.
+TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
+  const std::string name = path("ZELMOR.LOG");
+  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  std::string block = "left over from before, longer than the file";
+  ASSERT_TRUE(files_.read_at_into(name, 0, 6, block));
+  EXPECT_EQ(block, "012345");
+  ASSERT_TRUE(files_.read_at_into(name, 6, 6, block));
+  EXPECT_EQ(block, "6789");
+  ASSERT_TRUE(files_.read_at_into(name, 10, 6, block));
+  EXPECT_EQ(block, "");
+  EXPECT_FALSE(files_.read_at_into(path("NONE.DAT"), 0, 6, block));
+}
+
 TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
   const std::string name = path("ZLMRUSER.DAT");
   ASSERT_TRUE(files_.write_file(name, "aaaaaa"));

@@ -63,6 +63,22 @@ TEST(MaintCommand, LoadsAndSavesTheSettingsUnchangedWhenTheDayIsDone) {
   EXPECT_GT(env.files.mutations, writes_before);  // it was written back
 }
 
+// The day's statistics and date reach ZELMOR.CFG with the accounts and the
+// log in one commit; nothing writes the settings file itself afterwards.
+TEST(MaintCommand, AMaintainedDayReachesTheSettingsThroughItsCommitAlone) {
+  FakeEnv env;
+  game.last_maintenance_date.set("03-14-1996");
+  config_value(CV_TOTAL_CRIMES_TODAY) = 9;
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  env.files.fail_writes_to("ZELMOR.CFG");
+  EXPECT_EQ(run_program("MAINT"), 0);
+  game.last_maintenance_date.set(env.clock.date);
+  config_value(CV_TOTAL_CRIMES_TODAY) = 0;
+  EXPECT_EQ(env.files.files["ZELMOR.CFG"], encode_config());
+  EXPECT_EQ(env.console.written.find("could not be saved"), std::string::npos)
+      << env.console.written;
+}
+
 TEST(MaintCommand, WithoutSettingsSaysSoAndCreatesNothing) {
   FakeEnv env;
   EXPECT_EQ(run_program("MAINT"), 0);
