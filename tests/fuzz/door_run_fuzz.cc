@@ -23,6 +23,7 @@
 //   caller   chunks of [seconds to wait] [length] [bytes]
 //   local    chunks of [seconds to wait] [length] [keys]; a 0 key followed by
 //            a scan code is an extended key (0, 59 is F1)
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -119,16 +120,26 @@ bool is_34_lines(const std::string& content) {
   return lines == DROP_FILE_LINE_COUNT;
 }
 
-// The minutes in every record of the account file as the door reads them:
-// a torn last record holds the balance its bytes give (the missing ones
-// read as zeros), and a new account placed behind it makes it whole without
-// moving a minute.
+// The minutes in every account as the door reads them: the records up to
+// the settings' account count or the file's last whole record, whichever
+// is further, a torn or missing one with the bytes it has (the others read
+// as zeros). A torn record beyond both is no account: the next new account
+// takes its place.
 int64_t balances(const std::map<std::string, std::string>& files) {
   const auto it = files.find(ACCOUNTS);
   if (it == files.end()) return 0;
+  const auto config = files.find(CONFIG_FILE_NAME);
+  const int counted = config == files.end()
+                          ? 0
+                          : config_value_in_file(config->second, CV_ACCOUNT_COUNT).value_or(0);
+  const size_t accounts =
+      std::max<size_t>(std::max(counted, 0), it->second.size() / ACCOUNT_RECORD_SIZE);
   int64_t sum = 0;
-  for (size_t at = 0; at < it->second.size(); at += ACCOUNT_RECORD_SIZE)
-    sum += decode_user_record(it->second.substr(at, ACCOUNT_RECORD_SIZE)).balance;
+  for (size_t at = 0; at < accounts * ACCOUNT_RECORD_SIZE; at += ACCOUNT_RECORD_SIZE)
+    sum += decode_user_record(at < it->second.size()
+                                  ? std::string_view(it->second).substr(at, ACCOUNT_RECORD_SIZE)
+                                  : std::string_view())
+               .balance;
   return sum;
 }
 
