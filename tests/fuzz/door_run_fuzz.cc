@@ -191,10 +191,14 @@ ZELMOR_FUZZ_TARGET(door_run) {
   fuzz_check(run_program(maint ? "MAINT" : "RUN") == 0, "the exit status must be 0");
   const auto& after = env.files.files;
   if (!maint) fuzz_check(game.run.exiting, "a door run must end through the exit path");
+  // Settings may name one of the door's own files as the drop file; the run
+  // then rewrites it as one, and its shape is the drop file's.
+  const std::string drop_name = drop_file_name();
 
   if (config_whole) {
     fuzz_check(
-        after.count(CONFIG_FILE_NAME) && after.at(CONFIG_FILE_NAME).size() == CONFIG_FILE_SIZE,
+        drop_name == CONFIG_FILE_NAME || (after.count(CONFIG_FILE_NAME) &&
+                                          after.at(CONFIG_FILE_NAME).size() == CONFIG_FILE_SIZE),
         "ZELMOR.CFG must stay 268 bytes");
   } else if (before.count(CONFIG_FILE_NAME)) {
     fuzz_check(
@@ -203,13 +207,17 @@ ZELMOR_FUZZ_TARGET(door_run) {
   } else {
     fuzz_check(!after.count(CONFIG_FILE_NAME), "a missing ZELMOR.CFG must not be created");
   }
-  if (accounts_whole) fuzz_check(whole(env.files, ACCOUNTS, 58), "ZLMRUSER.DAT must stay whole");
-  if (log_whole) fuzz_check(whole(env.files, LOG, 163), "ZELMOR.LOG must stay whole");
+  if (accounts_whole && drop_name != ACCOUNTS)
+    fuzz_check(whole(env.files, ACCOUNTS, 58), "ZLMRUSER.DAT must stay whole");
+  if (log_whole && drop_name != LOG)
+    fuzz_check(whole(env.files, LOG, 163), "ZELMOR.LOG must stay whole");
 
   if (!maint && game.run.state_to_save >= 2) {
     fuzz_check(!after.count(MARKER) || (options & 128), "a saved run must remove its marker");
     // A full disk keeps the BBS's own drop file; otherwise it is rewritten.
-    if (before.count(DROP) && after.count(DROP))
+    // Settings that name another file of the door as the drop file (it
+    // must be there to be read) get that file rewritten instead.
+    if (before.count(DROP) && after.count(DROP) && drop_name == DROP)
       fuzz_check(
           is_34_lines(after.at(DROP)) || ((options & 128) && after.at(DROP) == before.at(DROP)),
           "the drop file must be 34 CR LF lines");
@@ -225,7 +233,8 @@ ZELMOR_FUZZ_TARGET(door_run) {
   // fault of the books.
   const double entry_time = game.run.time_adjustment_at_entry;
   if (!maint && (options & 128) && config_whole && after.count(CONFIG_FILE_NAME) &&
-      before.count(DROP) && after.count(DROP) && entry_time > -1e9 && entry_time < 1e9) {
+      before.count(DROP) && after.count(DROP) && drop_name == DROP && entry_time > -1e9 &&
+      entry_time < 1e9) {
     const double time_moved = after.at(DROP) == before.at(DROP) || !is_34_lines(after.at(DROP))
                                   ? 0
                                   : line_16(after.at(DROP)) - entry_time;
