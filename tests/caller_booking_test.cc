@@ -19,6 +19,7 @@
 #include "platform/random.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/door_setup.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ std::string drop_file(const std::string& name) {
   return content;
 }
 
-std::string record(const char* name, int balance) {
-  UserRecord account;
-  account.name.set(name);
-  account.balance = static_cast<int16_t>(balance);
-  return encode_user_record(account);
-}
+using harness::account_record;
 
 class CallerBookingTest : public ::testing::Test {
  protected:
@@ -54,7 +50,7 @@ class CallerBookingTest : public ::testing::Test {
     // Today's maintenance is done, so the only writes are the run's own.
     game.last_maintenance_date.set(env.clock.date);
     env.files.files["ZELMOR.CFG"] = encode_config();
-    env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100) + record("MARY", 50);
+    env.files.files[ACCOUNT_FILE_NAME] = account_record("JOHN", 100) + account_record("MARY", 50);
     env.files.files[DROP] = drop_file("JOHN");
   }
 
@@ -193,15 +189,15 @@ TEST_F(CallerBookingTest, ANewAccountIsNeverHandedToTheNextNewCaller) {
   env.files.stop_failing();
   EXPECT_EQ(env.console.written.find("Deposit How Much"), std::string::npos);
   EXPECT_NE(env.console.written.find("ZELMOR.CFG could not be saved"), std::string::npos);
-  EXPECT_EQ(stored(3), decode_user_record(record("ANN", 0)));
+  EXPECT_EQ(stored(3), decode_user_record(account_record("ANN", 0)));
   EXPECT_EQ(line_16(), "0");
   EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
 
   reset_game_state();
   env.files.files[DROP] = drop_file("BOB");
   run("d40\rq");
-  EXPECT_EQ(stored(3), decode_user_record(record("ANN", 0)));
-  EXPECT_EQ(stored(4), decode_user_record(record("BOB", 40)));
+  EXPECT_EQ(stored(3), decode_user_record(account_record("ANN", 0)));
+  EXPECT_EQ(stored(4), decode_user_record(account_record("BOB", 40)));
   decode_config(env.files.files["ZELMOR.CFG"]);
   EXPECT_EQ(config_value(CV_ACCOUNT_COUNT), 4);
 }

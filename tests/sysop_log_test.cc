@@ -16,6 +16,7 @@
 #include "startup/startup.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/door_setup.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ std::string drop_file(const std::string& name, const std::string& minutes = "60"
   return content;
 }
 
-std::string record(const char* name, int balance, int in_jail = 0) {
-  UserRecord account;
-  account.name.set(name);
-  account.balance = static_cast<int16_t>(balance);
-  account.in_jail = static_cast<int16_t>(in_jail);
-  return encode_user_record(account);
-}
+using harness::account_record;
 
 // A line without its date and time, which the test checks on its own.
 std::string unstamped(const std::string& line) {
@@ -138,7 +133,7 @@ class SysopLogTest : public ::testing::Test {
     config_value(CV_ACCOUNT_COUNT) = 2;
     game.last_maintenance_date.set(env.clock.date);
     env.files.files["ZELMOR.CFG"] = encode_config();
-    env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100) + record("MARY", 50);
+    env.files.files[ACCOUNT_FILE_NAME] = account_record("JOHN", 100) + account_record("MARY", 50);
     env.files.files[DROP] = drop_file("JOHN");
   }
 
@@ -325,7 +320,8 @@ class HowTheCallerLeft : public SysopLogTest, public ::testing::WithParamInterfa
 
 TEST_P(HowTheCallerLeft, IsTheRunLinesEnd) {
   const EndCase& c = GetParam();
-  env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100, c.in_jail) + record("MARY", 50);
+  env.files.files[ACCOUNT_FILE_NAME] =
+      account_record("JOHN", 100, c.in_jail) + account_record("MARY", 50);
   env.files.files[DROP] = drop_file("JOHN", c.minutes);
   if (c.carrier_dropped) env.line.drop_carrier(10);
   run("RUN", c.keys);
@@ -350,7 +346,7 @@ TEST_F(SysopLogTest, MaintsRunLineGivesTheFeesItCharged) {
   john.name.set("JOHN");
   john.balance = 100;
   john.time_cops = 4;
-  env.files.files[ACCOUNT_FILE_NAME] = encode_user_record(john) + record("MARY", 50);
+  env.files.files[ACCOUNT_FILE_NAME] = encode_user_record(john) + account_record("MARY", 50);
   run("MAINT", "");
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 1u) << env.files.files[LOG];

@@ -17,6 +17,7 @@
 #include "data/game_state.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/door_setup.h"
 #include "tests/prompt_lines.h"
 
 namespace {
@@ -39,12 +40,7 @@ std::string door_sys() {
   return content;
 }
 
-std::string record(const char* name, int balance) {
-  UserRecord account;
-  account.name.set(name);
-  account.balance = static_cast<int16_t>(balance);
-  return encode_user_record(account);
-}
+using harness::account_record;
 
 class TimeReturnRun : public ::testing::Test {
  protected:
@@ -54,7 +50,7 @@ class TimeReturnRun : public ::testing::Test {
     config_value(CV_ACCOUNT_COUNT) = 2;
     game.last_maintenance_date.set(env.clock.date);
     env.files.files["ZELMOR.CFG"] = encode_config();
-    env.files.files[ACCOUNT_FILE_NAME] = record("JOHN", 100) + record("MARY", 50);
+    env.files.files[ACCOUNT_FILE_NAME] = account_record("JOHN", 100) + account_record("MARY", 50);
     env.files.files[DOOR_SYS] = door_sys();
   }
   void TearDown() override { unsetenv("ZELMOR_TIME_RETURN"); }

@@ -20,12 +20,7 @@ using harness::Program;
 using harness::ScratchDir;
 using harness::Side;
 
-std::string account_record(const std::string& name, int balance) {
-  UserRecord record;
-  record.name.set(name);
-  record.balance = static_cast<int16_t>(balance);
-  return encode_user_record(record);
-}
+using harness::account_record;
 
 // A door directory where `accounts` already exist.
 void prepare_with_accounts(const ScratchDir& dir, const std::string& accounts, int count) {

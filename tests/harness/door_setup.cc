@@ -2,6 +2,7 @@
 // own fixtures, and here only a valid file is needed.
 #include "tests/harness/door_setup.h"
 
+#include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "platform/posix_clock.h"
@@ -44,6 +45,14 @@ LaunchOptions door_options(bool on_line) {
   options.args = {"RUN"};
   options.with_line = on_line;
   return options;
+}
+
+std::string account_record(const std::string& name, int balance, int in_jail) {
+  UserRecord record;
+  record.name.set(name);
+  record.balance = static_cast<int16_t>(balance);
+  record.in_jail = static_cast<int16_t>(in_jail);
+  return encode_user_record(record);
 }
 
 }  // namespace harness

@@ -34,6 +34,10 @@ std::string default_config(const std::string& drop_path = DROP_FILE,
 std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
                                         const std::string& minutes = "60");
 
+// The 58 bytes of an account of `name` with `balance` minutes (and in jail
+// when `in_jail`), every other field 0.
+std::string account_record(const std::string& name, int balance, int in_jail = 0);
+
 // ZELMOR.CFG, an empty ZLMRUSER.DAT and the drop file.
 void prepare_door(const ScratchDir& dir, const std::map<int, std::string>& drop_lines,
                   int line_count = 34);
