@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/signals.h"
+#include "tests/harness/host_emulator.h"
 
 namespace {
 
@@ -299,19 +300,10 @@ TEST(SerialLine, UnixSocketIsNoTelnet) {
 // A TCP connection on the loopback: `door` is the BBS's end.
 struct Loopback {
   Loopback() {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    client = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    door = accept(listener, nullptr, nullptr);
+    const harness::TcpConnection pair = harness::tcp_connection();
+    client = pair.caller;
+    door = pair.door;
     EXPECT_GE(door, 0);
-    close(listener);
   }
   ~Loopback() {
     if (client >= 0) close(client);

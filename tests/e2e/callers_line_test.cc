@@ -17,6 +17,7 @@
 
 #include "data/account_file.h"
 #include "tests/harness/door_setup.h"
+#include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
 
 namespace {
@@ -30,19 +31,10 @@ using harness::Side;
 // end and sees the client's close.
 struct Connection {
   Connection() {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const harness::TcpConnection pair = harness::tcp_connection();
+    client = pair.caller;
+    door = pair.door;
     EXPECT_GE(door, 0);
-    close(listener);
   }
   ~Connection() {
     close_client();
