@@ -12,19 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/telnet_filter.h"
 #include "tests/harness/cp437_decode.h"
 
 namespace harness {
 
 namespace {
-
-constexpr unsigned char IAC = 255;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char DO = 253;
-constexpr unsigned char DONT = 254;
-constexpr unsigned char ECHO_OPTION = 1;
-constexpr unsigned char SGA_OPTION = 3;
 
 std::string numbered_lines(std::vector<std::string> lines, const std::map<int, std::string>& set) {
   for (const auto& [n, text] : set) {
@@ -97,36 +90,36 @@ bool CallerClient::pump() {
     size_t i = 0;
     while (i < partial_.size()) {
       const auto c = static_cast<unsigned char>(partial_[i]);
-      if (c != IAC) {
+      if (c != TELNET_IAC) {
         data += partial_[i++];
         continue;
       }
       if (i + 1 >= partial_.size()) break;
       const auto verb = static_cast<unsigned char>(partial_[i + 1]);
-      if (verb == IAC) {
+      if (verb == TELNET_IAC) {
         data += partial_[i];
         i += 2;
         continue;
       }
-      if (verb < WILL) {  // a two-byte command; nothing to answer
+      if (verb < TELNET_WILL) {  // a two-byte command; nothing to answer
         i += 2;
         continue;
       }
       if (i + 2 >= partial_.size()) break;
       const auto option = static_cast<unsigned char>(partial_[i + 2]);
       i += 3;
-      std::string answer(1, static_cast<char>(IAC));
-      if (verb == WILL && (option == ECHO_OPTION || option == SGA_OPTION)) {
-        bool& state = option == ECHO_OPTION ? will_echo_ : will_sga_;
+      std::string answer(1, static_cast<char>(TELNET_IAC));
+      if (verb == TELNET_WILL && (option == TELNET_OPTION_ECHO || option == TELNET_OPTION_SGA)) {
+        bool& state = option == TELNET_OPTION_ECHO ? will_echo_ : will_sga_;
         if (state) continue;
         state = true;
-        answer += static_cast<char>(DO);
-      } else if (verb == WILL) {
-        answer += static_cast<char>(DONT);
-      } else if (verb == DO) {
-        answer += static_cast<char>(option == SGA_OPTION ? WILL : WONT);
+        answer += static_cast<char>(TELNET_DO);
+      } else if (verb == TELNET_WILL) {
+        answer += static_cast<char>(TELNET_DONT);
+      } else if (verb == TELNET_DO) {
+        answer += static_cast<char>(option == TELNET_OPTION_SGA ? TELNET_WILL : TELNET_WONT);
       } else {
-        continue;  // WONT, DONT: nothing was on
+        continue;  // TELNET_WONT, TELNET_DONT: nothing was on
       }
       answer += static_cast<char>(option);
       send(answer);
