@@ -222,6 +222,11 @@ class FileSystem {
   // already holds is taken again, and let go at the last unlock. The
   // caller decides how long to keep trying.
   virtual LockResult try_lock(const std::string& name) = 0;
+  // The same lock shared: any number of processes may hold it at once, and
+  // while one does, nobody gets it exclusively (nor it shared while another
+  // holds it exclusively). A lock this process already holds, either way,
+  // is taken again. unlock lets go of either kind.
+  virtual LockResult try_lock_shared(const std::string& name) = 0;
   virtual void unlock(const std::string& name) = 0;
 };
 
@@ -245,5 +250,6 @@ struct Env {
 };
 
 // The platform the program runs on; installed once by main or by a test.
+// Each thread has its own, as it has its own game state.
 Env& env();
 void install_env(const Env& platform);

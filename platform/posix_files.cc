@@ -166,11 +166,11 @@ bool rewrite_in_place(const std::string& target, std::string_view data) {
   return file.close() && written;
 }
 
-// An exclusive lock on the whole file for this open file description, if
-// it is free now; nothing here ever waits for one.
-bool lock_whole_file(int fd) {
+// An exclusive (or a shared) lock on the whole file for this open file
+// description, if it is free now; nothing here ever waits for one.
+bool lock_whole_file(int fd, short type = F_WRLCK) {
   struct flock whole {};
-  whole.l_type = F_WRLCK;
+  whole.l_type = type;
   whole.l_whence = SEEK_SET;
   return retry_on_eintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0;
 }
@@ -523,6 +523,14 @@ bool PosixFileSystem::release_marker(const std::string& name) {
 }
 
 FileSystem::LockResult PosixFileSystem::try_lock(const std::string& name) {
+  return take_lock(name, F_WRLCK);
+}
+
+FileSystem::LockResult PosixFileSystem::try_lock_shared(const std::string& name) {
+  return take_lock(name, F_RDLCK);
+}
+
+FileSystem::LockResult PosixFileSystem::take_lock(const std::string& name, short type) {
   HeldLock& held = locks_[name];
   if (held.depth > 0) {
     ++held.depth;
@@ -534,7 +542,7 @@ FileSystem::LockResult PosixFileSystem::try_lock(const std::string& name) {
     locks_.erase(name);
     return {LockState::failed, refusal.empty() ? std::strerror(errno) : refusal};
   }
-  if (!lock_whole_file(fd)) {
+  if (!lock_whole_file(fd, type)) {
     const int error = errno;
     ::close(fd);
     locks_.erase(name);

@@ -49,6 +49,7 @@ class PosixFileSystem : public FileSystem {
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
+  LockResult try_lock_shared(const std::string& name) override;
   void unlock(const std::string& name) override;
 
   // Where a write refused at a symlink is told, once for each name: the
@@ -74,6 +75,8 @@ class PosixFileSystem : public FileSystem {
   // open descriptor, or -1 with nothing left behind.
   int create_like(const std::string& name, const std::string& like);
   bool replace(const std::string& target, std::string_view data);
+  // try_lock and try_lock_shared: F_WRLCK or F_RDLCK.
+  LockResult take_lock(const std::string& name, short type);
 
   std::function<void(const std::string&)> report_;
   std::set<std::string> reported_;

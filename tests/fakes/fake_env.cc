@@ -229,6 +229,7 @@ void MemFileSystem::restart() {
   crash_at_ = 0;
   own_markers_.clear();
   own_locks_.clear();
+  own_shared_.clear();
 }
 
 bool MemFileSystem::write_new_file(const std::string& name, std::string_view data,
@@ -289,14 +290,27 @@ bool MemFileSystem::release_marker(const std::string& name) {
 FileSystem::LockResult MemFileSystem::try_lock(const std::string& name) {
   ++lock_tries;
   if (lock_failure) return {LockState::failed, *lock_failure};
-  if (live_locks.count(name) && !own_locks_.count(name)) return {LockState::busy, ""};
+  if (!own_locks_.count(name) && (live_locks.count(name) || live_shared_locks.count(name)))
+    return {LockState::busy, ""};
+  ++own_locks_[name];
+  return {LockState::locked, ""};
+}
+
+FileSystem::LockResult MemFileSystem::try_lock_shared(const std::string& name) {
+  ++lock_tries;
+  if (lock_failure) return {LockState::failed, *lock_failure};
+  if (!own_locks_.count(name) && live_locks.count(name)) return {LockState::busy, ""};
+  if (!own_locks_.count(name)) own_shared_.insert(name);
   ++own_locks_[name];
   return {LockState::locked, ""};
 }
 
 void MemFileSystem::unlock(const std::string& name) {
   const auto held = own_locks_.find(name);
-  if (held != own_locks_.end() && --held->second == 0) own_locks_.erase(held);
+  if (held != own_locks_.end() && --held->second == 0) {
+    own_locks_.erase(held);
+    own_shared_.erase(name);
+  }
 }
 
 bool MemFileSystem::write_fails(const std::string& name) {

@@ -186,6 +186,9 @@ class MemFileSystem : public FileSystem {
   // When set, creating a new marker fails with this reason.
   std::optional<std::string> marker_failure;
   std::set<std::string> live_locks;
+  // Locks other live processes hold shared: a shared lock is still had,
+  // an exclusive one is busy.
+  std::set<std::string> live_shared_locks;
   // When set, every lock file fails to open with this reason.
   std::optional<std::string> lock_failure;
   int lock_tries = 0;
@@ -240,7 +243,9 @@ class MemFileSystem : public FileSystem {
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
+  LockResult try_lock_shared(const std::string& name) override;
   void unlock(const std::string& name) override;
+  bool holds_shared_lock(const std::string& name) const { return own_shared_.count(name) != 0; }
 
  private:
   bool mutation_fails();
@@ -250,6 +255,7 @@ class MemFileSystem : public FileSystem {
   int crash_at_ = 0;
   std::set<std::string> own_markers_;
   std::map<std::string, int> own_locks_;
+  std::set<std::string> own_shared_;  // held shared, not exclusively
   std::map<std::string, int> file_writes_;
   std::map<std::string, int> file_fail_at_;
   int read_error_ = 0;
