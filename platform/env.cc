@@ -2,7 +2,7 @@
 #include "platform/env.h"
 
 namespace {
-Env installed;
+thread_local Env installed;
 }
 
 Env& env() {

@@ -25,7 +25,7 @@ struct WaitState {
   bool handling_stopped = false;
 };
 
-WaitState waits;
+thread_local WaitState waits;
 
 double now() {
   return env().clock->monotonic_seconds();
