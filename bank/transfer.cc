@@ -1,5 +1,6 @@
-// The transfer. The caller's record is booked just before the receiver, who
-// is not in the door, is written; both at once, payer first.
+// The transfer. The caller's record is booked just before the receiver is
+// written; both at once, payer first. The receiver may be inside on another
+// node: his credit is added to his record as the file holds it.
 #include "bank/transfer.h"
 
 #include <cstdint>
@@ -53,8 +54,8 @@ void transfer_time() {
   // that cannot be stored on either side is undone.
   caller.balance = static_cast<int16_t>(caller.balance - *amount);
   const UserRecord receiver_before = receiver;
-  credit_balance(receiver, *amount);
-  if (!checkpoint_caller() || !account_write(2)) {
+  if (!checkpoint_caller() ||
+      !account_change(2, [&](UserSlot& account) { credit_balance(account, *amount); })) {
     caller.balance = static_cast<int16_t>(caller.balance + *amount);
     static_cast<UserRecord&>(receiver) = receiver_before;
     show_refusal("The Transfer Could Not Be Saved, Nothing Was Moved.", 2);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "data/caller_booking.h"
+#include "data/config_file.h"
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 #include "terminal/input.h"
@@ -65,6 +67,17 @@ void jail_check(bool& leave_flag) {
     leave_flag = true;
     return;
   }
+  // Another node's arrest may have let him out of a full jail while he
+  // thought it over: then he owes nothing.
+  if (game.run.many_nodes) {
+    sync_caller();
+    if (caller.in_jail == 0) {
+      send_text(ansi_colour(6, 1));
+      show_field(FIELD_CURRENT_STATUS);
+      show_status_line("You were released from jail due to overcrowded conditions.", 3);
+      return;
+    }
+  }
   game.run.time_budget -= fee_seconds;
   game.run.tally.jail_fees += fee;
   if (game.run.time_budget < 0) game.run.time_budget = 0;
@@ -72,7 +85,7 @@ void jail_check(bool& leave_flag) {
   caller.paroled = 1;
   send_text(ansi_colour(6, 1));
   show_field(FIELD_CURRENT_STATUS);
-  remove_from_jail(caller.record_number);
+  change_shared_tables([&] { remove_from_jail(caller.record_number); });
   // In the bright cyan of the status field just redrawn.
   show_status_line("You are released, however, you are on probation until tomarrow.", 3);
 }

@@ -10,6 +10,7 @@
 #include "crime/robbery.h"
 #include "data/account_file.h"
 #include "data/caller_booking.h"
+#include "data/config_file.h"
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "platform/env.h"
@@ -37,6 +38,11 @@ int draw_stolen(int balance) {
   return stolen > 0 ? static_cast<int>(stolen) : 0;
 }
 
+// What a victim who holds `held` loses of `lost`.
+int lost_from(int held, int lost) {
+  return std::min(lost, std::max(held, 0));
+}
+
 int orb_row_value(const GreatOrbRobbery& row) {
   return row.minutes_lost + row.cops_lost * config_value(CV_TIME_COP_COST) +
          row.traps_lost * config_value(CV_BOOBY_TRAP_COST);
@@ -50,12 +56,20 @@ void settle_robbery(const Encounter& encounter) {
 
   send_text(cursor_to(22, 2) + std::string(75, ' '));
   const UserRecord victim_before = victim;
-  victim.time_cops = static_cast<int16_t>(victim.time_cops - encounter.cops_killed);
-  victim.booby_traps = static_cast<int16_t>(victim.booby_traps - encounter.traps_disarmed);
   const bool theft = encounter.outcome == OUTCOME_NONE && encounter.every_defender_passed();
-  const int stolen = theft ? draw_stolen(victim.balance) : 0;
-  victim.balance = static_cast<int16_t>(victim.balance - stolen);
-  if (!account_write(2)) {
+  int stolen = 0;
+  // The victim may be inside on another node, and may have let cops go or
+  // spent minutes since the fight began: the losses come out of his record
+  // as it stands, and never take more than it holds.
+  const bool recorded = account_change(2, [&](UserSlot& account) {
+    account.time_cops = static_cast<int16_t>(account.time_cops -
+                                             lost_from(account.time_cops, encounter.cops_killed));
+    account.booby_traps = static_cast<int16_t>(
+        account.booby_traps - lost_from(account.booby_traps, encounter.traps_disarmed));
+    stolen = theft ? draw_stolen(account.balance) : 0;
+    account.balance = static_cast<int16_t>(account.balance - stolen);
+  });
+  if (!recorded) {
     // A robbery the victim's record does not show never happened; only
     // the fee, already paid, stays.
     static_cast<UserRecord&>(victim) = victim_before;
@@ -73,7 +87,7 @@ void settle_robbery(const Encounter& encounter) {
     show_bright(1, "You Are Under Arrest!", 0);
     add_to_counter(config_value(CV_ARRESTS_TODAY), 1);
     caller.in_jail = 1;
-    admit_to_jail(victim_record, encounter.cops_killed);
+    change_shared_tables([&] { admit_to_jail(victim_record, encounter.cops_killed); });
     log_post_message(caller.name.trimmed() + " was arrested for attempted robbery upon you." +
                          losses_text(encounter, "were"),
                      victim_record);
@@ -82,8 +96,10 @@ void settle_robbery(const Encounter& encounter) {
     caller.wounded = 1;
     log_post_message("Someone tried to rob you." + losses_text(encounter, "were"), victim_record);
   } else if (theft) {
-    update_great_orb_robberies(victim_record, stolen, encounter.cops_killed,
-                               encounter.traps_disarmed);
+    change_shared_tables([&] {
+      update_great_orb_robberies(victim_record, stolen, encounter.cops_killed,
+                                 encounter.traps_disarmed);
+    });
     credit_balance(caller, stolen);
     game.run.tally.stolen += stolen;
     log_post_message("Someone stold" + number_text(stolen) + " minutes from your account." +
@@ -121,9 +137,11 @@ void admit_to_jail(int victim_record, int cops_killed) {
     UserSlot& released = user_slot(2);
     released.record_number = cells(3).prisoner;
     account_read(2);
-    released.in_jail = 0;
-    released.paroled = 1;
-    account_write(2);
+    // He may be inside on another node: only his jail and parole change.
+    account_change(2, [](UserSlot& account) {
+      account.in_jail = 0;
+      account.paroled = 1;
+    });
     log_post_message("You were released from jail due to overcrowded conditions.",
                      released.record_number);
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/file_lock.h"
 #include "platform/env.h"
 
 namespace {
@@ -203,4 +204,67 @@ bool account_write(int slot) {
 
 bool account_file_writable() {
   return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
+}
+
+namespace {
+
+int16_t add_int16(int16_t on_disk, int16_t now, int16_t before) {
+  return static_cast<int16_t>(std::clamp<int>(on_disk + (now - before), INT16_MIN, INT16_MAX));
+}
+
+int16_t flag(int16_t on_disk, int16_t now, int16_t before) {
+  return now != before ? now : on_disk;
+}
+
+}  // namespace
+
+UserRecord merged_record(const UserRecord& on_disk, const UserRecord& slot,
+                         const UserRecord& base) {
+  UserRecord merged = on_disk;
+  merged.name = slot.name;
+  merged.balance = add_int16(on_disk.balance, slot.balance, base.balance);
+  merged.time_cops = add_int16(on_disk.time_cops, slot.time_cops, base.time_cops);
+  merged.booby_traps = add_int16(on_disk.booby_traps, slot.booby_traps, base.booby_traps);
+  merged.robberies_today =
+      add_int16(on_disk.robberies_today, slot.robberies_today, base.robberies_today);
+  merged.withdrawn_today =
+      add_int16(on_disk.withdrawn_today, slot.withdrawn_today, base.withdrawn_today);
+  merged.in_jail = flag(on_disk.in_jail, slot.in_jail, base.in_jail);
+  merged.paroled = flag(on_disk.paroled, slot.paroled, base.paroled);
+  merged.wounded = flag(on_disk.wounded, slot.wounded, base.wounded);
+  return merged;
+}
+
+bool account_merge(int slot, UserRecord& base, bool write) {
+  FileSystem& files = *env().files;
+  UserSlot& s = user_slot(slot);
+  if (s.record_number < 1 || !files.exists(ACCOUNT_FILE_NAME)) return false;
+  const FileLock lock(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
+  if (!lock.held()) return false;
+  const std::optional<std::string> bytes =
+      files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE);
+  if (!bytes) return false;
+  const UserRecord merged = merged_record(decode_user_record(*bytes), s, base);
+  if (write && !files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number),
+                               encode_user_record(merged)))
+    return false;
+  static_cast<UserRecord&>(s) = merged;
+  base = merged;
+  return true;
+}
+
+bool account_change(int slot, const std::function<void(UserSlot&)>& change) {
+  UserSlot& s = user_slot(slot);
+  if (!game.run.many_nodes) {
+    change(s);
+    return account_write(slot);
+  }
+  const FileLock lock(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
+  if (!lock.held()) {
+    change(s);
+    return false;
+  }
+  account_read(slot);
+  change(s);
+  return account_write(slot);
 }

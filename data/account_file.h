@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,34 @@ bool account_read(int slot);
 // missing, the slot holds no record (record_number below 1) or the write
 // failed, so the exit path can book accordingly and say so.
 bool account_write(int slot);
+
+// With several nodes inside at once (ZELMOR_NODES=many), every change of a
+// record is made under ZLMRUSER.LCK, an empty file every writer of an
+// account locks for the moment of its read and write, on the record as the
+// file holds it at that moment.
+constexpr const char* ACCOUNT_LOCK_FILE_NAME = "ZLMRUSER.LCK";
+// As for the settings: a holder keeps it for a moment only.
+constexpr double ACCOUNT_LOCK_WAIT_SECONDS = 5;
+
+// Changes another caller's account (slot 2): `change` applied to its record
+// and written. With several nodes, under the account lock, on the record
+// read anew, so that what his own node or a third one wrote meanwhile
+// stays. False when the write (or the lock) failed; the slot then holds
+// what `change` made of it.
+bool account_change(int slot, const std::function<void(UserSlot&)>& change);
+
+// The slot's record as the file holds it (`on_disk`) with the slot's own
+// changes since `base` put in: each count (balance, cops, traps, robberies,
+// minutes withdrawn) the file's plus the slot's difference from `base`,
+// each flag (jail, parole, wounds) the slot's where it differs from `base`,
+// else the file's.
+UserRecord merged_record(const UserRecord& on_disk, const UserRecord& slot, const UserRecord& base);
+
+// Under the account lock, reads the slot's record, merges the slot's changes
+// since `base` into it, writes the result when `write`, and puts it in both
+// the slot and `base`. False, with neither changed, when the lock, the read
+// or the write failed.
+bool account_merge(int slot, UserRecord& base, bool write);
 
 // True when ZLMRUSER.DAT can be opened for writing (an empty write at its
 // start, which changes nothing).

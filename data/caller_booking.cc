@@ -53,16 +53,30 @@ struct Moves {
 };
 
 // Writes the caller's record as it would stand without `left_out`; the slot
-// itself keeps them for a later booking.
+// itself keeps them for a later booking. With several nodes the record
+// written is what the file holds with this run's changes put in, and the
+// slot then holds it too, with `left_out` still on top.
 bool write_account_without(const Moves& left_out) {
   UserSlot& caller = user_slot(1);
   const UserSlot kept = caller;
   caller.balance =
       to_int16(caller.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
   caller.withdrawn_today = to_int16(caller.withdrawn_today - left_out.withdrawals);
-  const bool written = account_write(1);
-  caller = kept;
-  return written;
+  if (!game.run.many_nodes) {
+    const bool written = account_write(1);
+    caller = kept;
+    return written;
+  }
+  const UserRecord written_from = caller;
+  const bool written = account_merge(1, game.on_disk.caller, true);
+  if (!written) {
+    caller = kept;
+    return false;
+  }
+  caller.balance = to_int16(caller.balance + (kept.balance - written_from.balance));
+  caller.withdrawn_today =
+      to_int16(caller.withdrawn_today + (kept.withdrawn_today - written_from.withdrawn_today));
+  return true;
 }
 
 }  // namespace
@@ -125,4 +139,33 @@ CallerBooking book_caller() {
 
 bool checkpoint_caller() {
   return book_caller().account_written;
+}
+
+namespace {
+
+bool anything_unbooked() {
+  const DoorRunValues& run = game.run;
+  if (static_cast<const UserRecord&>(user_slot(1)) != game.on_disk.caller) return true;
+  if (run.time_budget != run.time_budget_synced) return true;
+  if (run.minutes_deposited != run.minutes_deposited_booked ||
+      run.minutes_withdrawn != run.minutes_withdrawn_booked ||
+      run.minutes_paid_to_jackpot != run.minutes_paid_to_jackpot_booked ||
+      run.minutes_won_from_jackpot != run.minutes_won_from_jackpot_booked)
+    return true;
+  return shared_figures_changed();
+}
+
+}  // namespace
+
+bool sync_caller() {
+  const UserRecord before = user_slot(1);
+  if (anything_unbooked()) {
+    const UserRecord own = user_slot(1);
+    book_caller();
+    game.run.time_budget_synced = game.run.time_budget;
+    return static_cast<const UserRecord&>(user_slot(1)) != own;
+  }
+  account_merge(1, game.on_disk.caller, false);
+  refresh_shared_figures();
+  return static_cast<const UserRecord&>(user_slot(1)) != before;
 }

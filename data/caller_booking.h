@@ -34,3 +34,11 @@ CallerBooking book_caller();
 // creates minutes. Returns true when the caller's record reached the
 // account file: only then may another caller be credited.
 bool checkpoint_caller();
+
+// With several nodes, before each command: books the caller when anything
+// of his is not booked yet (his record, his time, the figures he changed),
+// else reads his record and the shared figures anew. Either way his slot
+// and the figures then hold what other nodes did meanwhile (a credit, a
+// robbery, a release from jail, tickets sold). True when that changed his
+// record.
+bool sync_caller();

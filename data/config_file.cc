@@ -12,16 +12,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/coding.h"
 #include "data/config_items.h"
+#include "data/file_lock.h"
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ std::optional<int16_t> config_value_in_file(const std::string& bytes, int index)
     return std::nullopt;
   std::size_t at = value_offset(index);
   return get_int16(bytes, at);
+}
+
+std::string maintenance_date_in_file(const std::string& bytes) {
+  if (bytes.size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) return "";
+  return bytes.substr(value_offset(CONFIG_VALUE_COUNT + 1), DATE_WIDTH);
 }
 
 bool config_file_exists() {
@@ -128,6 +134,7 @@ bool load_config() {
     return false;
   }
   decode_config(*bytes);
+  game.on_disk.config_values = game.config_values;
   use_negative_prices_as_zero();
   game.config_file_stamp = stamp;
   return true;
@@ -151,6 +158,9 @@ void use_negative_prices_as_zero() {
 }
 
 int16_t jackpot_on_disk() {
+  // Other nodes move the file's jackpot too: what this run owes or is owed
+  // is measured from the jackpot it last read or wrote.
+  if (game.run.many_nodes) return game.on_disk.config_values(CV_CURRENT_JACKPOT);
   const std::string file = env().files->read_file(CONFIG_FILE_NAME).value_or("");
   return config_value_in_file(file, CV_CURRENT_JACKPOT).value_or(config_value(CV_CURRENT_JACKPOT));
 }
@@ -171,9 +181,6 @@ constexpr std::size_t values_size(int first, int last) {
   return 2 * static_cast<std::size_t>(last - first + 1);
 }
 
-// How often a writer looks again at a lock another holds.
-constexpr double LOCK_RETRY_SECONDS = 0.05;
-
 constexpr ByteRange DROP_FILE_PATH_BYTES{0, NAME_WIDTH};
 constexpr ByteRange TIER_BYTES{value_offset(1), values_size(1, 20)};
 constexpr ByteRange ACCOUNT_COUNT_BYTES{value_offset(CV_ACCOUNT_COUNT), 2};
@@ -184,6 +191,13 @@ constexpr ByteRange STATISTICS_BYTES{value_offset(CV_TOTAL_CRIMES_TODAY),
 constexpr ByteRange JACKPOT_BYTES{value_offset(CV_CURRENT_JACKPOT), 2};
 constexpr ByteRange MAINTENANCE_DATE_BYTES{144, DATE_WIDTH};
 constexpr ByteRange GREAT_ORB_AND_JAIL_BYTES{154, CONFIG_FILE_SIZE - 154};
+
+// The figures every node's run changes: the account count and the day's
+// statistics and jackpot.
+constexpr std::array<int, 8> SHARED_FIGURES = {
+    CV_ACCOUNT_COUNT, CV_TOTAL_CRIMES_TODAY, CV_COPS_KILLED_TODAY, CV_TIME_STOLEN_TODAY,
+    CV_ARRESTS_TODAY, CV_TICKETS_SOLD_TODAY, CV_PAYOUTS_TODAY,     CV_CURRENT_JACKPOT,
+};
 
 // What each writer puts into the file; everything else it keeps as it finds
 // it.
@@ -203,33 +217,10 @@ std::vector<ByteRange> owned_bytes(ConfigWriter writer) {
 }  // namespace
 
 ConfigFileLock::ConfigFileLock() {
-  FileSystem& files = *env().files;
-  Clock& clock = *env().clock;
-  const std::string name = CONFIG_LOCK_FILE_NAME;
-  const double deadline = clock.monotonic_seconds() + CONFIG_LOCK_WAIT_SECONDS;
-  for (;;) {
-    const FileSystem::LockResult result = files.try_lock(name);
-    if (result.state == FileSystem::LockState::locked) {
-      held_ = true;
-      return;
-    }
-    if (result.state == FileSystem::LockState::failed) {
-      print_local(name + " could not be opened: " + result.reason + ".");
-      return;
-    }
-    // The sleep ends at once when a signal comes, so the flag is seen here.
-    if (stop_signal_received()) {
-      print_local("A stop signal ended the wait for " + name + ".");
-      return;
-    }
-    const double now = clock.monotonic_seconds();
-    if (now >= deadline) {
-      print_local(name + " is held by another program; gave up waiting after " +
-                  std::to_string(static_cast<int>(CONFIG_LOCK_WAIT_SECONDS)) + " seconds.");
-      return;
-    }
-    clock.sleep_until(std::min(deadline, now + LOCK_RETRY_SECONDS));
-  }
+  const LockOutcome outcome =
+      wait_for_lock(CONFIG_LOCK_FILE_NAME, CONFIG_LOCK_WAIT_SECONDS, LockKind::exclusive);
+  held_ = outcome.state == LockWait::locked;
+  report_lock_outcome(CONFIG_LOCK_FILE_NAME, outcome, CONFIG_LOCK_WAIT_SECONDS);
 }
 
 ConfigFileLock::~ConfigFileLock() {
@@ -245,24 +236,92 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
   return merged;
 }
 
-bool save_config(ConfigWriter writer) {
+void take_shared_figures(const std::string& on_disk) {
+  if (on_disk.size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) return;
+  Table<int16_t, CONFIG_VALUE_COUNT>& base = game.on_disk.config_values;
+  for (int index : SHARED_FIGURES) {
+    const int16_t file = *config_value_in_file(on_disk, index);
+    int16_t& value = config_value(index);
+    if (index == CV_ACCOUNT_COUNT) {
+      // Accounts are only ever added: the higher count holds them all.
+      value = std::max(value, file);
+    } else {
+      const int ours = value - base(index);
+      value = file;
+      add_to_counter(value, ours);
+    }
+    base(index) = file;
+  }
+  // The jail, the Great Orb and the maintenance date change only under the
+  // settings lock, saved at once (change_shared_tables): the file's are the
+  // latest. The settings and the drop file path stay as this run has them.
+  const FixedText<NAME_WIDTH> drop_file_path = game.drop_file_path;
+  const Table<int16_t, CONFIG_VALUE_COUNT> values = game.config_values;
+  decode_config(on_disk);
+  game.drop_file_path = drop_file_path;
+  game.config_values = values;
+}
+
+bool shared_figures_changed() {
+  for (int index : SHARED_FIGURES)
+    if (config_value(index) != game.on_disk.config_values(index)) return true;
+  return false;
+}
+
+bool refresh_shared_figures() {
+  const std::optional<std::string> on_disk = env().files->read_file(CONFIG_FILE_NAME);
+  if (!on_disk || on_disk->size() != static_cast<std::size_t>(CONFIG_FILE_SIZE)) return false;
+  take_shared_figures(*on_disk);
+  return true;
+}
+
+namespace {
+
+// The save under the lock; `change` runs on the state as the file and this
+// run's own figures make it, before it is written.
+bool save_merged(ConfigWriter writer, const std::function<void()>& change) {
   FileSystem& files = *env().files;
   const ConfigFileLock lock;
   if (lock.held()) {
     const std::optional<std::string> on_disk =
         files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
-    if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
+    const bool shared = writer == ConfigWriter::door_run && game.run.many_nodes;
+    if (shared && on_disk) take_shared_figures(*on_disk);
+    if (change) change();
+    if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) {
+      if (shared)
+        for (int index : SHARED_FIGURES) game.on_disk.config_values(index) = config_value(index);
+      return true;
+    }
+  } else if (change) {
+    change();
   }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
 }
 
+}  // namespace
+
+bool save_config(ConfigWriter writer) {
+  return save_merged(writer, nullptr);
+}
+
+bool change_shared_tables(const std::function<void()>& change) {
+  if (!game.run.many_nodes) {
+    change();
+    return true;
+  }
+  return save_merged(ConfigWriter::door_run, change);
+}
+
 bool save_config_with_jackpot(int16_t jackpot) {
   int16_t& in_memory = config_value(CV_CURRENT_JACKPOT);
-  const int16_t kept = in_memory;
+  // What stays out of the file stays this run's own, on top of whatever
+  // jackpot the save leaves in memory.
+  const int kept = in_memory - jackpot;
   in_memory = jackpot;
   const bool saved = save_config();
-  in_memory = kept;
+  add_to_counter(in_memory, kept);
   return saved;
 }
 

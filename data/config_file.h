@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,33 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
 // cannot be had. Returns success.
 bool save_config(ConfigWriter writer = ConfigWriter::door_run);
 
+// With several nodes (ZELMOR_NODES=many) the door run's save puts in each
+// shared figure (the day's statistics, the jackpot) as the file holds it
+// plus what this run added since it last read or wrote the file, the higher
+// account count, and keeps the file's jail, Great Orb and maintenance date;
+// memory then holds the same. One node's save thus never takes back what
+// another's did.
+
+// The shared figures, jail, Great Orb and maintenance date brought up to
+// the 268-byte image `on_disk`, as the save above merges them; the
+// settings stay as this run has them. A shorter image changes nothing.
+void take_shared_figures(const std::string& on_disk);
+
+// The same from ZELMOR.CFG as it stands; false when it cannot be read.
+bool refresh_shared_figures();
+
+// True when this run has changed a shared figure since it last read or
+// wrote the file.
+bool shared_figures_changed();
+
+// Runs `change` (a change of the jail or the Great Orb) and saves it. With
+// several nodes, under the settings lock, on the tables and figures as the
+// file holds them, and saved at once: another node's change made meanwhile
+// is never undone. With one node it changes memory only, saved at the exit.
+// False when the lock could not be had or the save failed (the local
+// screen says so); the change is then made in memory only.
+bool change_shared_tables(const std::function<void()>& change);
+
 // The door run's save with `jackpot` in the file instead of the jackpot in
 // memory, which stays as it is.
 bool save_config_with_jackpot(int16_t jackpot);
@@ -110,6 +138,10 @@ void build_config_item_table();
 // ConfigValues(index) as the file image `bytes` holds it, without decoding
 // the rest; nothing when the image is not 268 bytes long.
 std::optional<int16_t> config_value_in_file(const std::string& bytes, int index);
+
+// The maintenance date as the file image `bytes` holds it, its 10 bytes;
+// "" when the image is not 268 bytes long.
+std::string maintenance_date_in_file(const std::string& bytes);
 
 // The file image of the shared state, and back.
 std::string encode_config();

@@ -1,6 +1,8 @@
 // The one shared game state: every table the subsystems read and write
 // directly, and the values that live for one door run. There is exactly one
-// instance, `game`; a test resets it with reset_game_state().
+// instance per thread, `game`: the program has one thread, and a test that
+// runs several door runs side by side in one process gives each its own
+// thread; a test resets it with reset_game_state().
 #pragma once
 
 #include <cstdint>
@@ -190,6 +192,11 @@ struct DoorRunValues {
   double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
   double security_level = 0;            // as the drop file gives it
   TimeReturn time_return = TimeReturn::line16;
+  // ZELMOR_NODES=many: other callers may be inside at the same time, so
+  // every shared record and figure is written as this run's changes to
+  // what the file holds, never as a copy read earlier.
+  bool many_nodes = false;
+  int32_t time_budget_synced = 0;  // time_budget at the last look at the other nodes
   std::string drop_file_argument;  // RUN's drop file path; "" when none was given
 
   // The ledger of minutes moved between the caller's time and his balance
@@ -239,6 +246,13 @@ struct ScreenState {
   bool panels_need_redraw = false;
 };
 
+// What this run last read or wrote of the records and figures other nodes
+// change too: its own changes are what its tables hold beyond these.
+struct OnDisk {
+  UserRecord caller;                                 // slot 1's record
+  Table<int16_t, CONFIG_VALUE_COUNT> config_values;  // ZELMOR.CFG's
+};
+
 struct GameState {
   // Kept in ZELMOR.CFG.
   FixedText<NAME_WIDTH> drop_file_path;
@@ -259,11 +273,12 @@ struct GameState {
   std::string config_file_stamp;  // ZELMOR.CFG as the settings were last read
   std::string drop_file_text;     // the drop file as read, byte for byte
   LogRecord current_log;
+  OnDisk on_disk;
   DoorRunValues run;
   ScreenState screen;
 };
 
-extern GameState game;
+extern thread_local GameState game;
 
 // Every number zero and every text empty, as at program start.
 void reset_game_state();

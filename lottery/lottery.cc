@@ -3,8 +3,11 @@
 // drawn, and the state is saved that way: the jackpot holds his minutes.
 #include "lottery/lottery.h"
 
+#include <optional>
 #include <string>
 
+#include "data/caller_booking.h"
+#include "data/config_file.h"
 #include "data/game_state.h"
 #include "lottery/pick_four.h"
 #include "screens/main_screen.h"
@@ -58,6 +61,14 @@ void buy_lottery_ticket() {
   redraw_figures(FIELD_TICKETS_SOLD_TODAY);
 
   const std::string pick = ask_for_pick();
+  // With several nodes the draw pays out of the jackpot as the file holds it
+  // and the win is booked before the settings lock is let go, so two nodes
+  // never pay out one jackpot twice.
+  std::optional<ConfigFileLock> draw_lock;
+  if (game.run.many_nodes) {
+    draw_lock.emplace();
+    refresh_shared_figures();
+  }
   const std::string drawn = draw_lottery_number();
   const int matches = count_matches(drawn, pick);
 
@@ -81,7 +92,11 @@ void buy_lottery_ticket() {
     result += bright(WHITE) + "Win" + number_text(won) + (matches < 4 ? " Min!" : " min-JACKPOT!");
   }
   lift_jackpot_to_minimum();
-  if (won > 0) record_great_orb_win(caller.record_number, won);
+  if (won > 0) change_shared_tables([&] { record_great_orb_win(caller.record_number, won); });
+  if (draw_lock) {
+    checkpoint_caller();
+    draw_lock.reset();
+  }
 
   show_status_line(result, 0);
   redraw_figures(FIELD_PAYOUTS_TODAY);

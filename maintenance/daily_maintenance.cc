@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "data/account_file.h"
+#include "data/config_file.h"
 #include "data/event_log.h"
 #include "data/sysop_log.h"
 #include "maintenance/maintenance_commit.h"
@@ -223,6 +224,16 @@ std::string charge_daily_fee(UserRecord& account, int daily_fee) {
 bool maintain_day() {
   MaintenanceStage stage;
   if (!stage.locked()) return false;
+  // Another command may have maintained the day since this one read the
+  // settings (two nodes starting on a new day at once): under the lock the
+  // file's date decides, and a day done already is not charged again.
+  FixedText<DATE_WIDTH> today;
+  today.set(env().clock->system_date());
+  if (const std::optional<std::string> settings = env().files->read_file(CONFIG_FILE_NAME);
+      settings && maintenance_date_in_file(*settings) == today.full()) {
+    game.last_maintenance_date = today;
+    return true;
+  }
 
   // One buffer holds each block of either file in turn.
   std::string block;

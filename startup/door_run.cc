@@ -17,8 +17,10 @@
 #include "data/config_file.h"
 #include "data/drop_file.h"
 #include "data/drop_file_formats.h"
+#include "data/file_lock.h"
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
+#include "data/nodes.h"
 #include "data/sysop_log.h"
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
@@ -49,6 +51,14 @@ DropFileCaller read_caller() {
     exit_to_bbs();
   }
   game.run.time_return = *way_back;
+  const char* nodes = std::getenv("ZELMOR_NODES");
+  const std::optional<bool> many = many_nodes_setting(nodes);
+  if (!many) {
+    print_local("ZELMOR_NODES=" + std::string(nodes) +
+                " is neither one nor many. Terminating program.");
+    exit_to_bbs();
+  }
+  game.run.many_nodes = *many;
   const char* name_setting = std::getenv("ZELMOR_NAME");
   const std::optional<NameChoice> names = name_choice_setting(name_setting);
   if (!names) {
@@ -67,6 +77,86 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
   send_text(std::string(colour) + std::string(text) + std::string(CRLF));
   tell_sysop(text);
   exit_to_bbs();
+}
+
+constexpr std::string_view IN_USE_TEXT = "Sorry, program is currently in use on another node.";
+
+// The settings were read before this run was inside; a node that left in
+// between has saved newer counters (a new account among them), which this
+// run must go on from. The drop file path stays the one already used.
+bool reload_config_if_changed() {
+  if (!config_changed_since_load()) return true;
+  const FixedText<NAME_WIDTH> drop_file_path = game.drop_file_path;
+  const bool reloaded = load_config();
+  game.drop_file_path = drop_file_path;
+  return reloaded;
+}
+
+// Steps 13-16 with one node: the marker, the day's maintenance, the
+// caller's account.
+void enter_as_one_node(const std::string& name) {
+  const InUse marker = take_in_use_marker();
+  if (marker == InUse::other_node) refuse_caller(BRIGHT_YELLOW, IN_USE_TEXT);
+  if (marker != InUse::ours) exit_to_bbs();
+  // Callers of a door that lets several in may be inside: the marker alone
+  // does not keep them out.
+  if (enter_alone_if_shared() == Inside::busy) {
+    release_in_use_marker();
+    refuse_caller(BRIGHT_YELLOW, IN_USE_TEXT);
+  }
+  // Only now: a maintenance that is still at work holds the marker, and the
+  // caller is turned away above instead of waiting for its lock.
+  if (!settle_maintenance_files() || !reload_config_if_changed()) {
+    release_in_use_marker();
+    exit_to_bbs();
+  }
+  game.run.state_to_save = STATE_SAVES;
+
+  run_daily_maintenance();
+  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
+  account_find_or_create(1, name);
+  // The file is full (32,767 accounts) or would not take the record.
+  if (user_slot(1).record_number == 0)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
+  // The raised count is saved at once: a count lost to a later failure would
+  // hand this caller's record to the next new caller.
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+}
+
+// The same with several nodes. The day's maintenance runs only when nobody
+// else is inside; then the run shares ZELMNODE.LCK with the others. The
+// caller's account is found, or created, under the settings and account
+// locks with the account count as the file holds it, so two new callers at
+// once get two records; and only one node at a time holds his account.
+void enter_among_others(const std::string& name) {
+  Inside inside = enter_alone();
+  if (inside == Inside::alone) {
+    if (!settle_maintenance_files() || !reload_config_if_changed()) exit_to_bbs();
+    run_daily_maintenance();
+    leave_inside();
+  }
+  if (inside != Inside::failed) inside = enter_shared();
+  if (inside == Inside::busy || (inside == Inside::shared && !no_single_node_inside()))
+    refuse_caller(BRIGHT_YELLOW, IN_USE_TEXT);
+  if (inside != Inside::shared || !reload_config_if_changed()) exit_to_bbs();
+  {
+    const ConfigFileLock settings;
+    const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
+    if (!settings.held() || !accounts.held()) exit_to_bbs();
+    refresh_shared_figures();
+    const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
+    account_find_or_create(1, name);
+    if (user_slot(1).record_number == 0)
+      refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
+    if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+  }
+  game.on_disk.caller = user_slot(1);
+  const InUse marker = take_caller_marker();
+  if (marker == InUse::other_node)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, you are already in the program on another node.");
+  if (marker != InUse::ours) exit_to_bbs();
+  game.run.time_budget_synced = game.run.time_budget;
+  game.run.state_to_save = STATE_SAVES;
 }
 
 // Steps 1-20 of a door run: everything before the main loop.
@@ -106,39 +196,10 @@ void enter_door() {
   // the account never shows it.
   if (!account_file_writable())
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
-  const InUse marker = take_in_use_marker();
-  if (marker == InUse::other_node)
-    refuse_caller(BRIGHT_YELLOW, "Sorry, program is currently in use on another node.");
-  if (marker != InUse::ours) exit_to_bbs();
-  // Only now: a maintenance that is still at work holds the marker, and the
-  // caller is turned away above instead of waiting for its lock.
-  if (!settle_maintenance_files()) {
-    release_in_use_marker();
-    exit_to_bbs();
-  }
-  // The settings were read before the marker was ours; a node that left in
-  // between has saved newer counters (a new account among them), which this
-  // run must go on from. The drop file path stays the one already used.
-  if (config_changed_since_load()) {
-    const FixedText<NAME_WIDTH> drop_file_path = game.drop_file_path;
-    const bool reloaded = load_config();
-    game.drop_file_path = drop_file_path;
-    if (!reloaded) {
-      release_in_use_marker();
-      exit_to_bbs();
-    }
-  }
-  game.run.state_to_save = STATE_SAVES;
-
-  run_daily_maintenance();
-  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
-  account_find_or_create(1, caller.name);
-  // The file is full (32,767 accounts) or would not take the record.
-  if (user_slot(1).record_number == 0)
-    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
-  // The raised count is saved at once: a count lost to a later failure would
-  // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+  if (game.run.many_nodes)
+    enter_among_others(caller.name);
+  else
+    enter_as_one_node(caller.name);
   choose_security_tier();
   lift_jackpot_to_minimum();
   show_title_screen();
@@ -159,6 +220,29 @@ void report_exit_booking(const CallerBooking& booking) {
     print_local("Could not write " + name + ": the BBS keeps the caller's old time.");
 }
 
+// What other nodes did meanwhile reaches the caller's record and the
+// figures, and the fields that show them where they stand.
+void look_at_other_nodes() {
+  const auto figures_before = game.config_values.items;
+  const bool record_changed = sync_caller();
+  if (game.screen.panels_need_redraw) return;
+  if (record_changed) {
+    send_text(ansi_colour(6, 1));
+    for (int field = FIELD_ACCOUNT_BALANCE; field <= FIELD_CURRENT_STATUS; ++field)
+      show_field(field);
+  }
+  if (game.config_values.items == figures_before) return;
+  if (game.screen.lower_panel == LOTTERY_INFORMATION) {
+    send_text(ansi_colour(3, 1));
+    for (int field = FIELD_TICKETS_SOLD_TODAY; field <= FIELD_CURRENT_JACKPOT; ++field)
+      show_field(field);
+  } else if (game.screen.lower_panel == CRIME_INFORMATION) {
+    send_text(ansi_colour(1, 1));
+    for (int field = FIELD_TOTAL_CRIMES_TODAY; field <= FIELD_ARRESTS_TODAY; ++field)
+      show_field(field);
+  }
+}
+
 void main_loop() {
   double last_sandman_check = env().clock->monotonic_seconds();
   bool redraw = true;
@@ -168,6 +252,7 @@ void main_loop() {
       draw_main_screen();
     }
     game.run.redraw_requested = false;
+    if (game.run.many_nodes) look_at_other_nodes();
     bool stays_in_jail = false;
     jail_check(stays_in_jail);
     if (stays_in_jail) {
@@ -237,8 +322,12 @@ void exit_to_bbs() {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
     report_exit_booking(book_caller());
-    release_in_use_marker();
+    if (game.run.many_nodes)
+      release_caller_marker();
+    else
+      release_in_use_marker();
   }
+  leave_inside();
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;
   sysop_log_write(run_line_text());
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));

@@ -10,6 +10,7 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "data/in_use_marker.h"
+#include "data/nodes.h"
 #include "data/sysop_log.h"
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
@@ -54,7 +55,12 @@ void run_config_command() {
 // Its line in the sysop's log says whether the day was maintained now, had
 // been already, could not be, or was refused, and the fees it charged.
 void run_maint_command() {
-  const InUse marker = take_in_use_marker();
+  InUse marker = take_in_use_marker();
+  // Callers of a door that lets several in hold ZELMNODE.LCK instead.
+  if (marker == InUse::ours && enter_alone_if_shared() == Inside::busy) {
+    release_in_use_marker();
+    marker = InUse::other_node;
+  }
   if (marker == InUse::other_node)
     print_local("A caller is inside the door on another node; maintenance was not run.");
   game.run.end = RunEnd::refused;
@@ -72,6 +78,7 @@ void run_maint_command() {
       game.run.end = !due ? RunEnd::not_due : maintained ? RunEnd::maintained : RunEnd::failed;
     }
     release_in_use_marker();
+    leave_inside();
   }
   sysop_log_write(run_line_text());
 }
