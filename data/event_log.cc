@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "data/coding.h"
+#include "data/file_lock.h"
 #include "platform/env.h"
 
 namespace {
@@ -165,6 +166,13 @@ LogRecord new_log_record(std::string_view text, int owner) {
 void log_post_message(std::string_view text, int owner) {
   LogRecord& record = game.current_log;
   record = new_log_record(text, owner);
+  // Other nodes post notices too: the end of the log is found and written
+  // under their common lock, so two notices never land on one place.
+  std::optional<FileLock> lock;
+  if (game.run.many_nodes) {
+    lock.emplace(LOG_LOCK_FILE_NAME, LOG_LOCK_WAIT_SECONDS);
+    if (!lock->held()) return;
+  }
   open_log();
   // Behind the last whole record: a torn earlier append is overwritten
   // instead of shifting this record and every later one off the grid.

@@ -23,6 +23,10 @@
 
 constexpr const char* LOG_FILE_NAME = "ZELMOR.LOG";
 constexpr int LOG_RECORD_SIZE = 163;
+// With several nodes, the lock every poster of a notice holds while it
+// finds the log's end and writes there.
+constexpr const char* LOG_LOCK_FILE_NAME = "ZELMLOG.LCK";
+constexpr double LOG_LOCK_WAIT_SECONDS = 5;
 
 // The system date and the hour and minute, as a notice is stamped.
 struct LogStamp {

@@ -38,8 +38,7 @@ Inside inside_from(const LockOutcome& outcome, Inside when_locked, double waited
 }  // namespace
 
 Inside enter_alone() {
-  return inside_from(wait_for_lock(NODES_LOCK_FILE_NAME, 0, LockKind::exclusive), Inside::alone,
-                     0);
+  return inside_from(wait_for_lock(NODES_LOCK_FILE_NAME, 0, LockKind::exclusive), Inside::alone, 0);
 }
 
 Inside enter_alone_if_shared() {

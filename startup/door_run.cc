@@ -138,7 +138,10 @@ void enter_among_others(const std::string& name) {
   if (inside != Inside::failed) inside = enter_shared();
   if (inside == Inside::busy || (inside == Inside::shared && !no_single_node_inside()))
     refuse_caller(BRIGHT_YELLOW, IN_USE_TEXT);
-  if (inside != Inside::shared || !reload_config_if_changed()) exit_to_bbs();
+  // A maintenance killed after its commit leaves its renames to whoever
+  // comes in next, and those who waited for it come in at once, sharing.
+  if (inside != Inside::shared || !settle_maintenance_files() || !reload_config_if_changed())
+    exit_to_bbs();
   {
     const ConfigFileLock settings;
     const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);

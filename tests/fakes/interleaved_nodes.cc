@@ -1,0 +1,212 @@
+#include "tests/fakes/interleaved_nodes.h"
+
+#include <cerrno>
+#include <thread>
+
+Interleaving::Interleaving(uint32_t seed, int nodes)
+    : order_(seed), waiting_(nodes), ended_(nodes), dead_(nodes) {}
+
+void Interleaving::run(const std::function<void(int node)>& body) {
+  const int count = static_cast<int>(ended_.size());
+  std::vector<std::thread> threads;
+  for (int node = 0; node < count; ++node)
+    threads.emplace_back([this, node, &body] {
+      // Even the start is a step, so the nodes' order is the seed's too.
+      if (step(node)) body(node);
+      finish(node);
+    });
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      // Every live node has come to its next operation, or to its end.
+      changed_.wait(lock, [&] {
+        if (turn_ != -1) return false;
+        for (int n = 0; n < count; ++n)
+          if (!waiting_[n] && !ended_[n] && !dead_[n]) return false;
+        return true;
+      });
+      std::vector<int> ready;
+      for (int n = 0; n < count; ++n)
+        if (waiting_[n] && !dead_[n]) ready.push_back(n);
+      if (ready.empty()) break;
+      const int next = ready[order_() % ready.size()];
+      waiting_[next] = false;
+      if (++operations_ == kill_at_) {
+        dead_[next] = true;
+        killed_ = next;
+        let_go(next);
+      } else {
+        turn_ = next;
+      }
+      changed_.notify_all();
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+bool Interleaving::step(int node) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (dead_[node]) return false;
+  waiting_[node] = true;
+  turn_ = -1;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return turn_ == node || dead_[node]; });
+  return !dead_[node];
+}
+
+void Interleaving::finish(int node) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_[node] = true;
+  // The process is gone: the system lets go of what it held.
+  if (!dead_[node]) let_go(node);
+  if (turn_ == node) turn_ = -1;
+  changed_.notify_all();
+}
+
+void Interleaving::let_go(int node) {
+  for (auto it = markers.begin(); it != markers.end();)
+    it = it->second == node ? markers.erase(it) : std::next(it);
+  for (auto& [name, holders] : locks) holders.erase(node);
+}
+
+bool NodeFiles::exists(const std::string& name) {
+  return nodes_.step(node_) && files().count(name) != 0;
+}
+
+int64_t NodeFiles::file_size(const std::string& name) {
+  if (!nodes_.step(node_)) return -1;
+  const auto it = files().find(name);
+  return it == files().end() ? -1 : static_cast<int64_t>(it->second.size());
+}
+
+std::string NodeFiles::file_stamp(const std::string& name) {
+  if (!nodes_.step(node_)) return "";
+  const auto it = files().find(name);
+  return it == files().end() ? "" : "=" + it->second;
+}
+
+std::optional<std::string> NodeFiles::read_file(const std::string& name) {
+  read_error_ = EIO;
+  if (!nodes_.step(node_)) return std::nullopt;
+  const auto it = files().find(name);
+  read_error_ = ENOENT;
+  if (it == files().end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> NodeFiles::read_at(const std::string& name, int64_t offset,
+                                              int64_t size) {
+  if (!nodes_.step(node_)) return std::nullopt;
+  const auto it = files().find(name);
+  if (it == files().end() || offset < 0 || size < 0) return std::nullopt;
+  if (offset >= static_cast<int64_t>(it->second.size())) return std::string();
+  return it->second.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+}
+
+bool NodeFiles::write_at(const std::string& name, int64_t offset, std::string_view data) {
+  if (!nodes_.step(node_)) return false;
+  const auto it = files().find(name);
+  if (it == files().end() || offset < 0) return false;
+  std::string& file = it->second;
+  const auto end = static_cast<std::size_t>(offset) + data.size();
+  if (file.size() < end) file.resize(end, '\0');
+  file.replace(static_cast<std::size_t>(offset), data.size(), data);
+  return true;
+}
+
+bool NodeFiles::append(const std::string& name, std::string_view data) {
+  if (!nodes_.step(node_)) return false;
+  files()[name].append(data);
+  return true;
+}
+
+bool NodeFiles::write_file(const std::string& name, std::string_view data) {
+  if (!nodes_.step(node_)) return false;
+  files()[name] = std::string(data);
+  return true;
+}
+
+bool NodeFiles::replace_file(const std::string& name, std::string_view data) {
+  return write_file(name, data);
+}
+
+bool NodeFiles::create_new(const std::string& name) {
+  if (!nodes_.step(node_) || files().count(name)) return false;
+  files()[name] = "";
+  return true;
+}
+
+bool NodeFiles::remove(const std::string& name) {
+  return nodes_.step(node_) && files().erase(name) != 0;
+}
+
+bool NodeFiles::rename(const std::string& from, const std::string& to) {
+  if (!nodes_.step(node_)) return false;
+  const auto it = files().find(from);
+  if (it == files().end()) return false;
+  std::string content = std::move(it->second);
+  files().erase(it);
+  files()[to] = std::move(content);
+  return true;
+}
+
+bool NodeFiles::write_new_file(const std::string& name, std::string_view data,
+                               const std::string& /*like*/) {
+  if (!nodes_.step(node_) || files().count(name)) return false;
+  files()[name] = std::string(data);
+  return true;
+}
+
+bool NodeFiles::create_new_like(const std::string& name, const std::string& /*like*/) {
+  return write_new_file(name, "", name);
+}
+
+FileSystem::MarkerResult NodeFiles::take_marker(const std::string& name) {
+  if (!nodes_.step(node_)) return {MarkerState::failed, "Killed"};
+  // A live holder, this node included, keeps it: a second take of one
+  // process opens it anew, and its lock on the new descriptor is refused.
+  if (nodes_.markers.count(name)) return {MarkerState::in_use, ""};
+  nodes_.markers[name] = node_;
+  if (files().count(name)) return {MarkerState::taken_over, ""};
+  files()[name] = "";
+  return {MarkerState::created, ""};
+}
+
+bool NodeFiles::release_marker(const std::string& name) {
+  if (!nodes_.step(node_)) return false;
+  const auto held = nodes_.markers.find(name);
+  if (held == nodes_.markers.end() || held->second != node_) return false;
+  nodes_.markers.erase(held);
+  return files().erase(name) != 0;
+}
+
+FileSystem::LockResult NodeFiles::take_lock(const std::string& name, bool shared) {
+  if (!nodes_.step(node_)) return {LockState::failed, "Killed"};
+  std::map<int, Interleaving::Holding>& holders = nodes_.locks[name];
+  const auto own = holders.find(node_);
+  if (own != holders.end()) {
+    ++own->second.depth;
+    return {LockState::locked, ""};
+  }
+  for (const auto& [node, holding] : holders)
+    if (!shared || !holding.shared) return {LockState::busy, ""};
+  holders[node_] = {shared, 1};
+  // The lock file itself is made, as on disk.
+  files().try_emplace(name, "");
+  return {LockState::locked, ""};
+}
+
+FileSystem::LockResult NodeFiles::try_lock(const std::string& name) {
+  return take_lock(name, false);
+}
+
+FileSystem::LockResult NodeFiles::try_lock_shared(const std::string& name) {
+  return take_lock(name, true);
+}
+
+void NodeFiles::unlock(const std::string& name) {
+  if (!nodes_.step(node_)) return;
+  std::map<int, Interleaving::Holding>& holders = nodes_.locks[name];
+  const auto own = holders.find(node_);
+  if (own != holders.end() && --own->second.depth == 0) holders.erase(own);
+}

@@ -1,0 +1,114 @@
+// Several door runs in one process, interleaved one file operation at a
+// time in an order drawn from a seed, over one door directory in memory:
+// the deterministic simulation of several BBS nodes sharing the door.
+//
+// Each node runs on a thread of its own, with its own game state, fake
+// clock, line, console and generator (FakeEnv), and a NodeFiles view of the
+// shared directory. Before every file operation a node hands the baton back
+// to the scheduler, which lets exactly one node go on to its next file
+// operation, chosen by the seeded generator among the nodes waiting there.
+// Nothing else is shared, so the same seed replays the same interleaving
+// exactly. kill_at(n) kills the node that is to make the n-th operation,
+// before it makes it, as kill -9 would: its locks and markers are let go at
+// once (the marker files stay), and every later operation of it fails
+// without touching the directory while its thread runs out.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_env.h"
+
+class Interleaving {
+ public:
+  Interleaving(uint32_t seed, int nodes);
+
+  // The n-th file operation (from 1) is not made: its node dies there.
+  void kill_at(int operation) { kill_at_ = operation; }
+
+  // Runs body(node) for every node on its own thread, interleaved, until
+  // every one has ended or died.
+  void run(const std::function<void(int node)>& body);
+
+  // Called by a node before each file operation; false when it is dead.
+  bool step(int node);
+
+  int operations() const { return operations_; }
+  int killed() const { return killed_; }  // the node that died, or -1
+
+  // The door directory, shared by every node.
+  std::map<std::string, std::string> files;
+
+  // Markers and locks, by name, of the node holding them.
+  std::map<std::string, int> markers;
+  struct Holding {
+    bool shared = false;
+    int depth = 0;
+  };
+  std::map<std::string, std::map<int, Holding>> locks;
+
+ private:
+  void finish(int node);
+  void let_go(int node);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::mt19937 order_;
+  int turn_ = -1;  // the node that may run now
+  std::vector<bool> waiting_, ended_, dead_;
+  int operations_ = 0;
+  int kill_at_ = 0;
+  int killed_ = -1;
+};
+
+// One node's file system: the directory of an Interleaving, one step per
+// operation, with this node's markers and locks.
+class NodeFiles : public FileSystem {
+ public:
+  NodeFiles(Interleaving& nodes, int node) : nodes_(nodes), node_(node) {}
+
+  bool exists(const std::string& name) override;
+  int64_t file_size(const std::string& name) override;
+  std::string file_stamp(const std::string& name) override;
+  std::optional<std::string> read_file(const std::string& name) override;
+  int read_error() override { return read_error_; }
+  std::optional<std::string> read_at(const std::string& name, int64_t offset,
+                                     int64_t size) override;
+  bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  bool append(const std::string& name, std::string_view data) override;
+  bool write_file(const std::string& name, std::string_view data) override;
+  bool replace_file(const std::string& name, std::string_view data) override;
+  bool replace_bbs_file(const std::string& name, std::string_view data) override {
+    return replace_file(name, data);
+  }
+  bool create_new(const std::string& name) override;
+  bool remove(const std::string& name) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool write_new_file(const std::string& name, std::string_view data,
+                      const std::string& like) override;
+  bool create_new_like(const std::string& name, const std::string& like) override;
+  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override {
+    return write_at(name, offset, data);
+  }
+  bool sync(const std::string& name) override { return exists(name); }
+  MarkerResult take_marker(const std::string& name) override;
+  bool release_marker(const std::string& name) override;
+  LockResult try_lock(const std::string& name) override;
+  LockResult try_lock_shared(const std::string& name) override;
+  void unlock(const std::string& name) override;
+
+ private:
+  LockResult take_lock(const std::string& name, bool shared);
+  std::map<std::string, std::string>& files() { return nodes_.files; }
+
+  Interleaving& nodes_;
+  const int node_;
+  int read_error_ = 0;
+};
