@@ -55,8 +55,8 @@ void set_value(std::string& config, int index, int value) {
 // whose minutes come from nowhere.
 // Each caller logs on at his node's console with his own drop file.
 void prepare(const ScratchDir& dir, bool maintenance_due) {
-  std::string config = harness::default_config(harness::DROP_FILE,
-                                               maintenance_due ? "" : harness::today());
+  std::string config =
+      harness::default_config(harness::DROP_FILE, maintenance_due ? "" : harness::today());
   set_value(config, CV_ACCOUNT_COUNT, 3);
   set_value(config, CV_CURRENT_JACKPOT, 400);
   set_value(config, CV_MIN_JACKPOT, 5);
@@ -88,11 +88,11 @@ std::unique_ptr<Program> node(const ScratchDir& dir, const Caller& caller,
 }
 
 UserRecord account(const ScratchDir& dir, int record_number) {
-  return decode_user_record(dir.read_file("ZLMRUSER.DAT")
-                                .value_or("")
-                                .substr(static_cast<std::size_t>(record_number - 1) *
-                                        ACCOUNT_RECORD_SIZE,
-                                        ACCOUNT_RECORD_SIZE));
+  return decode_user_record(
+      dir.read_file("ZLMRUSER.DAT")
+          .value_or("")
+          .substr(static_cast<std::size_t>(record_number - 1) * ACCOUNT_RECORD_SIZE,
+                  ACCOUNT_RECORD_SIZE));
 }
 
 int line_16(const ScratchDir& dir, const Caller& caller) {
@@ -129,8 +129,7 @@ bool run_steps(Program& door, const std::vector<DoorStep>& steps) {
 
 std::vector<DoorStep> transfer(const std::string& to, const std::string& whom,
                                const std::string& minutes) {
-  return {harness::key_step("x", "Transfer How Much"),
-          harness::answer_step(minutes, "Transfer To"),
+  return {harness::key_step("x", "Transfer How Much"), harness::answer_step(minutes, "Transfer To"),
           harness::answer_step(to, "Do You Mean " + whom),
           harness::key_step("y", "Select Command")};
 }
@@ -245,14 +244,16 @@ const Step ENTER{"past the title",
 const Step QUIT{"quit", [](Program&) { return std::string("q"); },
                 [](Program& door) { return !door.running(); }};
 
-std::vector<Step> give(const std::string& to, const std::string& whom,
-                       const std::string& minutes) {
-  return {key("x", "Transfer How Much"), answer(minutes, "Transfer To"),
-          answer(to, "Do You Mean " + whom), {"yes", [](Program&) { return "y"; }, menu_shows}};
+std::vector<Step> give(const std::string& to, const std::string& whom, const std::string& minutes) {
+  return {key("x", "Transfer How Much"),
+          answer(minutes, "Transfer To"),
+          answer(to, "Do You Mean " + whom),
+          {"yes", [](Program&) { return "y"; }, menu_shows}};
 }
 
 std::vector<Step> ticket() {
-  return {key("b", "Enter Your 4 Digit Number"), answer("1234", "My Number:"),
+  return {key("b", "Enter Your 4 Digit Number"),
+          answer("1234", "My Number:"),
           {"past the draw", [](Program&) { return "\r"; }, menu_shows}};
 }
 
