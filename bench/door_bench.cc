@@ -19,6 +19,9 @@
 //   maint     MAINT over 1,000 to 32,767 accounts and 10,000 to 1,000,000
 //             notices; floor: a plain copy of the same files, synced
 //   memory    the door's peak resident set; floor: sleep(1)'s
+//   nodes     two callers busy at once (ZELMOR_NODES=many), 40 deposits
+//             and withdrawals each, and one such caller alone with the
+//             setting; floor: the same caller alone on a door of one node
 //
 // Every floor is measured in turn with the door (door, floor, door, floor,
 // ...) and the medians compared, so that a change in the machine's load
@@ -26,6 +29,7 @@
 // marks, MAINT), the processor time is printed beside it.
 //
 //   build/tests/door_bench [idle seconds] [echo samples]
+//   build/tests/door_bench --nodes     the nodes figures alone
 //
 // The program is also its own floor: `door_bench --echo` echoes the line
 // named by ZELMOR_COM1, `door_bench --echo-fd N` echoes descriptor N.
@@ -49,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -668,11 +673,88 @@ void print_figures() {
 
 }  // namespace
 
+// One busy run of `callers` nodes at once: each deposits a minute and
+// withdraws it again, BUSY_ROUNDS times, typing at the sysop's keyboard as
+// soon as the door is ready; the nodes take their keys in turn. Wall time
+// from the first key to the last "Done!", processor time per node.
+constexpr int BUSY_ROUNDS = 20;
+
+Timed busy_once(int callers, const char* nodes) {
+  harness::ScratchDir dir;
+  dir.write_file("ZELMOR.CFG", config_with(callers, today()));
+  std::string accounts;
+  for (int n = 1; n <= callers; ++n) {
+    UserRecord record;
+    record.name.set("BENCH CALLER " + std::to_string(n));
+    record.balance = 100;
+    accounts += encode_user_record(record);
+  }
+  dir.write_file("ZLMRUSER.DAT", accounts);
+  std::vector<std::unique_ptr<harness::Program>> doors;
+  for (int n = 1; n <= callers; ++n) {
+    const std::string drop = "NODE" + std::to_string(n) + ".DAT";
+    dir.write_drop_file(drop, {{2, "BENCH CALLER " + std::to_string(n)},
+                               {5, "0"},
+                               {7, "60"},
+                               {10, "TRUE"},
+                               {11, "100"},
+                               {16, "0"}});
+    harness::LaunchOptions options;
+    options.args = {"RUN", drop};
+    if (nodes != nullptr) options.env = {{"ZELMOR_NODES", nodes}};
+    doors.push_back(std::make_unique<harness::Program>(dir, options));
+  }
+  for (auto& door : doors)
+    if (!harness::reach_menu(*door)) fail("no menu", door.get());
+  const auto row_24_shows = [](harness::Program& door, const char* text) {
+    return [&door, text] {
+      return door.screen(Side::local).row_text(24).find(text) != std::string::npos;
+    };
+  };
+  const auto each = [&](const char* keys, const char* shows) {
+    for (auto& door : doors) door->type(Side::local, keys);
+    for (auto& door : doors)
+      if (!door->wait_until(row_24_shows(*door, shows))) fail(shows, door.get());
+  };
+  const auto start = Clock::now();
+  for (int round = 0; round < BUSY_ROUNDS; ++round) {
+    each("d", "Deposit How Much");
+    each("1\r", "Done!");
+    each("w", "Withdraw How Much");
+    each("1\r", "Done!");
+  }
+  const double wall = seconds_since(start);
+  double cpu = 0;
+  for (auto& door : doors) {
+    door->type(Side::local, "q");
+    if (!door->wait_for_exit()) fail("the door did not end", door.get());
+    cpu += door->cpu_seconds();
+  }
+  return {wall, cpu / callers};
+}
+
+void measure_nodes() {
+  std::vector<Timed> two, alone, floor;
+  for (int i = 0; i < RUNS; ++i) {
+    two.push_back(busy_once(2, "many"));
+    floor.push_back(busy_once(1, nullptr));
+    alone.push_back(busy_once(1, "many"));
+  }
+  const std::string what = std::to_string(4 * BUSY_ROUNDS / 2) + " deposits and withdrawals";
+  report_timed("two nodes busy at once, " + what + " each", two, floor, "one node alone");
+  report_timed("one node busy with ZELMOR_NODES=many, " + what, alone, floor, "the same");
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) echo_line();
   if (argc > 2 && std::strcmp(argv[1], "--echo-fd") == 0) {
     const int fd = std::atoi(argv[2]);
     echo_forever(fd, fd);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--nodes") == 0) {
+    measure_nodes();
+    print_figures();
+    return 0;
   }
   const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const int samples = argc > 2 ? std::atoi(argv[2]) : 200;
@@ -684,6 +766,7 @@ int main(int argc, char** argv) {
   for (const auto& [accounts, notices] : std::initializer_list<std::pair<int, int>>{
            {1000, 100000}, {LAST_ACCOUNT, 10000}, {LAST_ACCOUNT, 100000}, {LAST_ACCOUNT, 1000000}})
     measure_maintenance(accounts, notices);
+  measure_nodes();
   print_figures();
   return 0;
 }

@@ -120,8 +120,11 @@ CallerBooking book_caller() {
              write_time_change(time_change_without_bank)) {
     line_16_holds = false;
   }
+  // With several nodes the count, the jail, the Great Orb and the day are
+  // saved when they change: the file needs this run only for its figures.
+  const bool config_needed = !run.many_nodes || shared_figures_changed();
   if (booking.account_written) {
-    if (!jackpot_pays) config_holds = save_config();
+    if (!jackpot_pays) config_holds = !config_needed || save_config();
   } else if (save_config_with_jackpot(jackpot_before)) {
     config_holds = false;
   }

@@ -12,7 +12,9 @@
 
 namespace {
 
-// How often a writer looks again at a lock another holds.
+// How often a writer looks again at a lock another holds: soon at first,
+// since most holders let go within a few milliseconds, then less often.
+constexpr double FIRST_RETRY_SECONDS = 0.001;
 constexpr double LOCK_RETRY_SECONDS = 0.05;
 
 }  // namespace
@@ -21,6 +23,7 @@ LockOutcome wait_for_lock(const std::string& name, double seconds, LockKind kind
   FileSystem& files = *env().files;
   Clock& clock = *env().clock;
   const double deadline = clock.monotonic_seconds() + seconds;
+  double retry = FIRST_RETRY_SECONDS;
   for (;;) {
     const FileSystem::LockResult result =
         kind == LockKind::shared ? files.try_lock_shared(name) : files.try_lock(name);
@@ -30,7 +33,8 @@ LockOutcome wait_for_lock(const std::string& name, double seconds, LockKind kind
     if (stop_signal_received()) return {LockWait::stopped, ""};
     const double now = clock.monotonic_seconds();
     if (now >= deadline) return {LockWait::busy, ""};
-    clock.sleep_until(std::min(deadline, now + LOCK_RETRY_SECONDS));
+    clock.sleep_until(std::min(deadline, now + retry));
+    retry = std::min(2 * retry, LOCK_RETRY_SECONDS);
   }
 }
 
