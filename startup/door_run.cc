@@ -204,7 +204,15 @@ void enter_door() {
   else
     enter_as_one_node(caller.name);
   choose_security_tier();
-  lift_jackpot_to_minimum();
+  if (game.run.many_nodes) {
+    // Two nodes that come in at once lift the jackpot once, not twice.
+    const ConfigFileLock settings;
+    refresh_shared_figures();
+    lift_jackpot_to_minimum();
+    if (settings.held() && shared_figures_changed()) save_config();
+  } else {
+    lift_jackpot_to_minimum();
+  }
   show_title_screen();
 }
 

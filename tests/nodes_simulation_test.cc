@@ -326,6 +326,39 @@ TEST_F(NodesSimulation, NoUpdateIsLostInAnyOrderOfTheirFileOperations) {
   }
 }
 
+TEST_F(NodesSimulation, NewCallersAtOnceGetARecordEachAndTheSameOneOnlyOne) {
+  Start start = directory();
+  const std::vector<Node> plan = {{"NEWCOMER ONE", "NODE1.DAT", {MENU_QUIT}},
+                                  {"NEWCOMER TWO", "NODE2.DAT", {MENU_QUIT}},
+                                  {"NEWCOMER ONE", "NODE3.DAT", {MENU_QUIT}}};
+  for (const Node& node : plan) start.files[node.drop_file] = drop_file(node.caller);
+  int refusals = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Outcome outcome = run_nodes(plan, start.files, seed);
+    ASSERT_EQ(torn(outcome.files), "");
+    std::map<std::string, int> records;
+    const std::string& accounts = outcome.files.at(ACCOUNT_FILE_NAME);
+    for (std::size_t at = 0; at < accounts.size(); at += ACCOUNT_RECORD_SIZE)
+      ++records[decode_user_record(accounts.substr(at, ACCOUNT_RECORD_SIZE)).name.trimmed()];
+    EXPECT_EQ(records["NEWCOMER ONE"], 1);
+    EXPECT_EQ(records["NEWCOMER TWO"], 1);
+    EXPECT_EQ(accounts.size(), 5u * ACCOUNT_RECORD_SIZE);
+    EXPECT_EQ(*config_value_in_file(outcome.files.at(CONFIG_FILE_NAME), CV_ACCOUNT_COUNT), 5);
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+      const bool refused =
+          outcome.sent[n].find("Sorry, you are already in the program on another node.") !=
+          std::string::npos;
+      refusals += refused;
+      EXPECT_TRUE(refused || outcome.sent[n].find("Welcomes ") != std::string::npos)
+          << outcome.sent[n];
+      EXPECT_FALSE(refused && n == 1) << "NEWCOMER TWO is alone of his name";
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(refusals, 0) << "no seed had the same newcomer inside twice at once";
+}
+
 // Each seed on its own, so that the loops run side by side.
 class NodesKilled : public NodesSimulation, public ::testing::WithParamInterface<uint32_t> {};
 
