@@ -12,11 +12,11 @@
 // and its operation; the same seed replays it exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -197,20 +197,31 @@ std::string torn(const Files& files) {
 // The run lines of ZELMSYS.LOG, each field by name.
 std::vector<std::map<std::string, std::string>> run_lines(const Files& files) {
   std::vector<std::map<std::string, std::string>> lines;
-  static const std::regex field(R"(([a-z_]+)=("[^"]*"|\S+))");
   const std::string log = in(files, SYSOP_LOG_FILE_NAME).value_or("");
   std::size_t at = 0;
   while (at < log.size()) {
-    const std::size_t end = log.find('\n', at);
+    const std::size_t end = std::min(log.find('\n', at), log.size());
     const std::string line = log.substr(at, end - at);
-    at = end == std::string::npos ? log.size() : end + 1;
-    if (line.find(" RUN end=") == std::string::npos) continue;
+    at = end + 1;
+    const std::size_t fields_at = line.find(" RUN end=");
+    if (fields_at == std::string::npos) continue;
+    // name=value pairs apart by blanks; a quoted value may hold blanks.
     std::map<std::string, std::string> fields;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), field);
-         it != std::sregex_iterator(); ++it) {
-      std::string value = (*it)[2];
-      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-      fields[(*it)[1]] = value;
+    for (std::size_t pos = fields_at + 5; pos < line.size();) {
+      const std::size_t equals = line.find('=', pos);
+      if (equals == std::string::npos) break;
+      const std::string name = line.substr(pos, equals - pos);
+      std::size_t value_end;
+      std::string value;
+      if (line[equals + 1] == '"') {
+        value_end = line.find('"', equals + 2) + 1;
+        value = line.substr(equals + 2, value_end - equals - 3);
+      } else {
+        value_end = std::min(line.find(' ', equals), line.size());
+        value = line.substr(equals + 1, value_end - equals - 1);
+      }
+      fields[name] = value;
+      pos = value_end + 1;
     }
     lines.push_back(fields);
   }
@@ -236,9 +247,15 @@ std::vector<std::pair<int, std::string>> notices(const Files& files) {
   return out;
 }
 
-int minutes_in(const std::string& text, const char* pattern) {
-  std::smatch match;
-  return std::regex_search(text, match, std::regex(pattern)) ? std::stoi(match[1]) : 0;
+// The number in `text` right after `before`, when `text` holds `before` and,
+// behind the number, `after`; else 0.
+int minutes_in(const std::string& text, const std::string& before, const std::string& after) {
+  const std::size_t at = text.find(before);
+  if (at == std::string::npos) return 0;
+  std::size_t end = at + before.size();
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (text.compare(end, after.size(), after) != 0) return 0;
+  return std::atoi(text.c_str() + at + before.size());
 }
 
 UserRecord account(const Files& files, int record_number) {
@@ -284,9 +301,9 @@ void expect_nothing_lost(const Start& start, const Outcome& outcome) {
   }
   std::map<int, int> fee_notices;
   for (const auto& [owner, text] : notices(files)) {
-    expected[owner] += minutes_in(text, R"(transfered (\d+) minutes to your account)");
-    expected[owner] -= minutes_in(text, R"(stold (\d+) minutes from your account)");
-    const int fee = minutes_in(text, R"(A Cop daily fee of (\d+) was deducted)");
+    expected[owner] += minutes_in(text, "transfered ", " minutes to your account");
+    expected[owner] -= minutes_in(text, "stold ", " minutes from your account");
+    const int fee = minutes_in(text, "A Cop daily fee of ", " was deducted");
     expected[owner] -= fee;
     if (text.starts_with("A Cop daily fee")) ++fee_notices[owner];
   }
