@@ -1,7 +1,7 @@
 // The single instance of the shared game state.
 #include "data/game_state.h"
 
-thread_local GameState game;
+GameState game;
 
 void reset_game_state() {
   game = GameState{};

@@ -1,8 +1,8 @@
 // The one shared game state: every table the subsystems read and write
 // directly, and the values that live for one door run. There is exactly one
-// instance per thread, `game`: the program has one thread, and a test that
-// runs several door runs side by side in one process gives each its own
-// thread; a test resets it with reset_game_state().
+// instance, `game`; a test resets it with reset_game_state(). (A test that
+// interleaves several door runs in one process puts each run's state here
+// in turn, while that run alone goes on.)
 #pragma once
 
 #include <cstdint>
@@ -278,7 +278,7 @@ struct GameState {
   ScreenState screen;
 };
 
-extern thread_local GameState game;
+extern GameState game;
 
 // Every number zero and every text empty, as at program start.
 void reset_game_state();

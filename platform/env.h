@@ -250,6 +250,6 @@ struct Env {
 };
 
 // The platform the program runs on; installed once by main or by a test.
-// Each thread has its own, as it has its own game state.
+// Each thread has its own, so that a test can run door runs on several.
 Env& env();
 void install_env(const Env& platform);

@@ -4,10 +4,16 @@
 #include <thread>
 
 Interleaving::Interleaving(uint32_t seed, int nodes)
-    : order_(seed), waiting_(nodes), ended_(nodes), dead_(nodes) {}
+    : order_(seed),
+      waiting_(nodes),
+      ended_(nodes),
+      dead_(nodes),
+      on_stage_(nodes),
+      states_(nodes) {}
 
 void Interleaving::run(const std::function<void(int node)>& body) {
   const int count = static_cast<int>(ended_.size());
+  GameState callers = std::move(game);  // the test's own, put back at the end
   std::vector<std::thread> threads;
   for (int node = 0; node < count; ++node)
     threads.emplace_back([this, node, &body] {
@@ -28,13 +34,25 @@ void Interleaving::run(const std::function<void(int node)>& body) {
       std::vector<int> ready;
       for (int n = 0; n < count; ++n)
         if (waiting_[n] && !dead_[n]) ready.push_back(n);
-      if (ready.empty()) break;
+      if (ready.empty()) {
+        // The dead run out one at a time.
+        running_out_ = true;
+        int dead = -1;
+        for (int n = 0; n < count && dead < 0; ++n)
+          if (waiting_[n] && dead_[n]) dead = n;
+        if (dead < 0) break;
+        waiting_[dead] = false;
+        turn_ = dead;
+        changed_.notify_all();
+        continue;
+      }
       const int next = ready[order_() % ready.size()];
       waiting_[next] = false;
       if (++operations_ == kill_at_) {
         dead_[next] = true;
         killed_ = next;
         let_go(next);
+        waiting_[next] = true;  // for its turn to run out
       } else {
         turn_ = next;
       }
@@ -42,21 +60,29 @@ void Interleaving::run(const std::function<void(int node)>& body) {
     }
   }
   for (std::thread& thread : threads) thread.join();
+  game = std::move(callers);
 }
 
 bool Interleaving::step(int node) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (dead_[node]) return false;
+  // Running out, a dead node keeps the baton to its end.
+  if (dead_[node] && running_out_) return false;
+  const auto index = static_cast<std::size_t>(node);
+  // Its first step is its start: until then it never had the baton.
+  if (on_stage_[index]) states_[index] = std::move(game);
+  on_stage_[index] = true;
   waiting_[node] = true;
   turn_ = -1;
   changed_.notify_all();
-  changed_.wait(lock, [&] { return turn_ == node || dead_[node]; });
+  changed_.wait(lock, [&] { return turn_ == node; });
+  game = std::move(states_[index]);
   return !dead_[node];
 }
 
 void Interleaving::finish(int node) {
   std::unique_lock<std::mutex> lock(mutex_);
   ended_[node] = true;
+  waiting_[node] = false;
   // The process is gone: the system lets go of what it held.
   if (!dead_[node]) let_go(node);
   if (turn_ == node) turn_ = -1;

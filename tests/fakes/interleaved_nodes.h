@@ -2,16 +2,19 @@
 // time in an order drawn from a seed, over one door directory in memory:
 // the deterministic simulation of several BBS nodes sharing the door.
 //
-// Each node runs on a thread of its own, with its own game state, fake
-// clock, line, console and generator (FakeEnv), and a NodeFiles view of the
-// shared directory. Before every file operation a node hands the baton back
-// to the scheduler, which lets exactly one node go on to its next file
-// operation, chosen by the seeded generator among the nodes waiting there.
-// Nothing else is shared, so the same seed replays the same interleaving
-// exactly. kill_at(n) kills the node that is to make the n-th operation,
-// before it makes it, as kill -9 would: its locks and markers are let go at
-// once (the marker files stay), and every later operation of it fails
-// without touching the directory while its thread runs out.
+// Each node runs on a thread of its own, with its own fake clock, line,
+// console and generator (FakeEnv) and a NodeFiles view of the shared
+// directory. Before every file operation a node hands the baton back to the
+// scheduler, which lets exactly one node go on to its next file operation,
+// chosen by the seeded generator among the nodes waiting there. So only one
+// node ever runs at a time, and the one game state holds the state of the
+// node that runs: each node's is put away when it hands the baton on and put
+// back when it gets it again. Nothing else is shared, so the same seed
+// replays the same interleaving exactly. kill_at(n) kills the node that is
+// to make the n-th operation, before it makes it, as kill -9 would: its
+// locks and markers are let go at once (the marker files stay), and once
+// every live node has ended, its thread runs out alone, every operation of
+// it failing without touching the directory.
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
 
 class Interleaving {
@@ -62,7 +66,9 @@ class Interleaving {
   std::condition_variable changed_;
   std::mt19937 order_;
   int turn_ = -1;  // the node that may run now
-  std::vector<bool> waiting_, ended_, dead_;
+  std::vector<bool> waiting_, ended_, dead_, on_stage_;
+  std::vector<GameState> states_;  // each node's while another runs
+  bool running_out_ = false;       // the live nodes have ended; the dead run out
   int operations_ = 0;
   int kill_at_ = 0;
   int killed_ = -1;
