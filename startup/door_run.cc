@@ -92,6 +92,18 @@ bool reload_config_if_changed() {
   return reloaded;
 }
 
+// Step 16: the caller's account in slot 1.
+void find_or_create_caller(const std::string& name) {
+  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
+  account_find_or_create(1, name);
+  // The file is full (32,767 accounts) or would not take the record.
+  if (user_slot(1).record_number == 0)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
+  // The raised count is saved at once: a count lost to a later failure would
+  // hand this caller's record to the next new caller.
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+}
+
 // Steps 13-16 with one node: the marker, the day's maintenance, the
 // caller's account.
 void enter_as_one_node(const std::string& name) {
@@ -113,14 +125,7 @@ void enter_as_one_node(const std::string& name) {
   game.run.state_to_save = STATE_SAVES;
 
   run_daily_maintenance();
-  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
-  account_find_or_create(1, name);
-  // The file is full (32,767 accounts) or would not take the record.
-  if (user_slot(1).record_number == 0)
-    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
-  // The raised count is saved at once: a count lost to a later failure would
-  // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+  find_or_create_caller(name);
 }
 
 // The same with several nodes. The day's maintenance runs only when nobody
@@ -147,11 +152,7 @@ void enter_among_others(const std::string& name) {
     const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
     if (!settings.held() || !accounts.held()) exit_to_bbs();
     refresh_shared_figures();
-    const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
-    account_find_or_create(1, name);
-    if (user_slot(1).record_number == 0)
-      refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
-    if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+    find_or_create_caller(name);
   }
   game.on_disk.caller = user_slot(1);
   const InUse marker = take_caller_marker();
