@@ -13,6 +13,7 @@
 #include "data/config_file.h"
 #include "data/drop_file.h"
 #include "data/game_state.h"
+#include "data/moduser_file.h"
 #include "platform/env.h"
 
 namespace {
@@ -24,9 +25,11 @@ int16_t to_int16(int value) {
 }
 
 // Hands the BBS the caller's time with `seconds` of his time change so far:
-// line 16 = the BBS's figure + `seconds`, or DOOR.SYS lines 18 and 19 = the
-// time he has left without the part of the change not in `seconds`. A BBS
-// that takes nothing back is given nothing.
+// line 16 = the BBS's figure + `seconds`, DOOR.SYS lines 18 and 19 = the
+// time he has left without the part of the change not in `seconds`, or
+// MODUSER.DAT line 9 = `seconds` as whole minutes of his minute bank,
+// rounded down so that a part minute is never handed out. A BBS that takes
+// nothing back is given nothing.
 bool write_time_change(int32_t seconds) {
   switch (game.run.time_return) {
     case TimeReturn::none:
@@ -36,6 +39,10 @@ bool write_time_change(int32_t seconds) {
       const double spent = env().clock->monotonic_seconds() - game.run.start_monotonic;
       const double left = std::floor(game.run.time_budget_at_entry + seconds - spent);
       return drop_file_rewrite(door_sys_with_time_left(game.drop_file_text, nearest_int32(left)));
+    }
+    case TimeReturn::moduser: {
+      const int32_t minutes = static_cast<int32_t>(std::floor(seconds / 60.0));
+      return moduser_write(drop_file_name(), minutes);
     }
     case TimeReturn::line16:
       break;

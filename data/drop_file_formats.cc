@@ -31,6 +31,8 @@ constexpr int DS_SECONDS_LEFT = 18;
 constexpr int DS_MINUTES_LEFT = 19;
 constexpr int DS_GRAPHICS = 20;
 constexpr int DS_ALIAS = 36;  // the 52-line form only
+// The most seconds some hosts write into line 18; the time may be longer.
+constexpr double DS_SECONDS_CAP = 32767;
 
 // The 34-line file
 constexpr int L34_NAME = 2;
@@ -64,6 +66,8 @@ class Lines {
 
 // The name the sysop chose, else the other one when the chosen is blank.
 std::string account_name(const std::string& real, const std::string& handle, NameChoice names) {
+  // Only a DOOR.SYS asks for its default here, which is its real name.
+  if (names == NameChoice::format_default) names = NameChoice::real;
   const std::string& chosen = names == NameChoice::real ? real : handle;
   const std::string& other = names == NameChoice::real ? handle : real;
   return upper(chosen.empty() ? other : chosen);
@@ -84,6 +88,7 @@ DropFileCaller read_lines34(const Lines& lines) {
 // One connection per DOOR32.SYS: the door's port 1, whatever it is.
 DropFileCaller read_door32_sys(const Lines& lines, NameChoice names) {
   DropFileCaller caller;
+  if (names == NameChoice::format_default) names = NameChoice::handle;
   caller.name = account_name(lines.trimmed(D32_REAL_NAME), lines.trimmed(D32_ALIAS), names);
   const int comm_type = nearest_int32(lines.number(D32_COMM_TYPE));
   caller.remote = comm_type != 0;
@@ -108,9 +113,12 @@ DropFileCaller read_door_sys(const Lines& lines, NameChoice names) {
   caller.port = std::max(0, nearest_int32(drop_file_number(number)));
   caller.remote = caller.port > 0;
   // The seconds are the finer figure; a host that leaves them 0 still gives
-  // the minutes.
+  // the minutes, and so does one whose seconds stand at their cap.
   const double seconds = lines.number(DS_SECONDS_LEFT);
-  caller.seconds_left = nearest_int32(seconds > 0 ? seconds : lines.number(DS_MINUTES_LEFT) * 60);
+  const double minutes = lines.number(DS_MINUTES_LEFT);
+  double left = seconds > 0 ? seconds : minutes * 60;
+  if (seconds == DS_SECONDS_CAP) left = std::max(seconds, minutes * 60);
+  caller.seconds_left = nearest_int32(left);
   const std::string graphics = upper(lines.trimmed(DS_GRAPHICS));
   caller.ansi = graphics.empty() || graphics == "GR";
   caller.security_level = lines.number(DS_SECURITY_LEVEL);
@@ -162,7 +170,8 @@ DropFileCaller read_drop_file_caller(DropFileFormat format, std::string_view con
 
 std::optional<NameChoice> name_choice_setting(const char* value) {
   const std::string text = upper(value ? value : "");
-  if (text.empty() || text == "HANDLE") return NameChoice::handle;
+  if (text.empty()) return NameChoice::format_default;
+  if (text == "HANDLE") return NameChoice::handle;
   if (text == "REAL") return NameChoice::real;
   return std::nullopt;
 }
@@ -174,6 +183,7 @@ std::optional<TimeReturn> time_return_setting(const char* value, DropFileFormat 
   if (text == "NONE") return TimeReturn::none;
   if (text == "LINE16" && format == DropFileFormat::lines34) return TimeReturn::line16;
   if (text == "DOORSYS" && format == DropFileFormat::door_sys) return TimeReturn::doorsys;
+  if (text == "MODUSER" && format == DropFileFormat::door32_sys) return TimeReturn::moduser;
   return std::nullopt;
 }
 

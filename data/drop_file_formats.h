@@ -16,7 +16,11 @@
 enum class DropFileFormat { lines34, door32_sys, door_sys };
 
 // Which name of a DOOR32.SYS or DOOR.SYS names the account (ZELMOR_NAME).
-enum class NameChoice { handle, real };
+// The format's own choice, when the sysop makes none, is the name each host
+// keeps unique: the handle of a DOOR32.SYS (line 7), the name of a DOOR.SYS
+// (line 10; its line 36 is a chat handle that a caller may change at will on
+// some hosts, and so could take over another caller's account with).
+enum class NameChoice { format_default, handle, real };
 
 // What the door needs to know about its caller, whatever file said it.
 struct DropFileCaller {
@@ -41,13 +45,15 @@ std::vector<std::string> drop_file_text_lines(std::string_view content);
 DropFileCaller read_drop_file_caller(DropFileFormat format, std::string_view content,
                                      NameChoice names);
 
-// ZELMOR_NAME: "handle" (also unset or empty) or "real", case ignored.
+// ZELMOR_NAME: "handle" or "real", case ignored; unset or empty is the
+// format's default.
 std::optional<NameChoice> name_choice_setting(const char* value);
 
 // ZELMOR_TIME_RETURN, case ignored; unset or empty is the format's default
 // (line16 for the 34-line file, none for the hosts' files). Nothing when
-// the value is none of the three, or names a way back the file cannot
-// carry (line16 is only the 34-line file's, doorsys only DOOR.SYS's).
+// the value is none of the four, or names a way back the file cannot
+// carry (line16 is only the 34-line file's, doorsys only DOOR.SYS's,
+// moduser only DOOR32.SYS's).
 std::optional<TimeReturn> time_return_setting(const char* value, DropFileFormat format);
 
 // The DOOR.SYS in `content` with line 18 = `seconds_left` and line 19 = its

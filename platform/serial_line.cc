@@ -234,7 +234,10 @@ bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   out_fd_ = out_fd;
   owns_fd_ = false;
   socket_ = same_socket(in_fd, out_fd);
-  telnet_ = telnet || (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd));
+  // Every host that hands over a socket has done telnet with the caller
+  // already and relays plain bytes; only the sysop knows when it is the
+  // caller's own telnet connection.
+  telnet_ = telnet;
   if (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd)) {
     const int on = 1;
     setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -289,6 +292,11 @@ size_t LinuxSerialPort::pump(size_t limit) {
     std::string reply;
     telnet_filter_.feed(arrived, received_, reply);
     if (!reply.empty()) write_line(reply);
+  } else if (socket_) {
+    // A relay that passes a client's telnet commands on must not turn them
+    // into keys; they are not answered, since the host has negotiated.
+    std::string unanswered;
+    telnet_filter_.feed(arrived, received_, unanswered);
   } else {
     received_ += arrived;
   }
