@@ -106,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                    caller("ARTHUR DENT", true, 2, -1, 1830, true, 80, 0, 5)},
         CallerCase{"DoorSys31HasNoAlias", DS, door_sys_lines(31), NameChoice::handle,
                    caller("ARTHUR DENT", true, 2, -1, 1830, true, 80, 0, 5)},
+        // Line 36 is a chat handle a caller may change on some hosts: only
+        // the sysop's explicit choice takes it, a DOOR32.SYS's handle is
+        // its unique user name.
+        CallerCase{"DoorSysDefaultIsLine10", DS, door_sys_lines(52), NameChoice::format_default,
+                   caller("ARTHUR DENT", true, 2, -1, 1830, true, 80, 0, 5)},
+        CallerCase{"Door32DefaultIsTheHandle", D32, DOOR32, NameChoice::format_default,
+                   caller("ZAPHOD", true, 1, 7, 42 * 60, true, 55, 0, 3)},
+        // 32767 seconds is where some hosts stop counting: the minutes
+        // then tell the time, unless they say less.
+        CallerCase{"DoorSysSecondsAtTheirCap", DS,
+                   crlf({"COM1:", "", "", "", "", "", "", "", "", "A", "", "", "", "", "", "", "",
+                         "32767", "600", "GR"}),
+                   NameChoice::format_default, caller("A", true, 1, -1, 36000, true, 0)},
+        CallerCase{"DoorSysSecondsAtTheirCapMinutesLess", DS,
+                   crlf({"COM1:", "", "", "", "", "", "", "", "", "A", "", "", "", "", "", "", "",
+                         "32767", "20", "GR"}),
+                   NameChoice::format_default, caller("A", true, 1, -1, 32767, true, 0)},
         CallerCase{"DoorSysLocalNoGraphicsMinutesOnly", DS,
                    crlf({"COM0:", "", "", "", "", "", "", "",  "",   "Sysop",
                          "",      "", "", "", "", "", "", "0", "25", "NG"}),
@@ -117,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DropFileSettings, NameAndTimeReturnAcceptOnlyWhatFits) {
-  EXPECT_EQ(name_choice_setting(nullptr), NameChoice::handle);
-  EXPECT_EQ(name_choice_setting(""), NameChoice::handle);
+  EXPECT_EQ(name_choice_setting(nullptr), NameChoice::format_default);
+  EXPECT_EQ(name_choice_setting(""), NameChoice::format_default);
+  EXPECT_EQ(name_choice_setting("HANDLE"), NameChoice::handle);
   EXPECT_EQ(name_choice_setting("Real"), NameChoice::real);
   EXPECT_EQ(name_choice_setting("alias"), std::nullopt);
 
@@ -129,11 +147,14 @@ TEST(DropFileSettings, NameAndTimeReturnAcceptOnlyWhatFits) {
   EXPECT_EQ(time_return_setting("DoorSys", DS), TimeReturn::doorsys);
   EXPECT_EQ(time_return_setting("none", L34), TimeReturn::none);
   EXPECT_EQ(time_return_setting("LINE16", L34), TimeReturn::line16);
+  EXPECT_EQ(time_return_setting("ModUser", D32), TimeReturn::moduser);
   // A way back the file cannot carry would write its numbers into lines
   // that mean something else to the host.
   EXPECT_EQ(time_return_setting("doorsys", D32), std::nullopt);
   EXPECT_EQ(time_return_setting("doorsys", L34), std::nullopt);
   EXPECT_EQ(time_return_setting("line16", DS), std::nullopt);
+  EXPECT_EQ(time_return_setting("moduser", DS), std::nullopt);
+  EXPECT_EQ(time_return_setting("moduser", L34), std::nullopt);
   EXPECT_EQ(time_return_setting("yes", L34), std::nullopt);
 }
 
