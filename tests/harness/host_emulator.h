@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,14 @@ class ConnectBackPort {
 
 // A port on 127.0.0.1 that nothing listens on.
 int closed_port();
+
+// What a host with a minute bank does with MODUSER.DAT after the door: no
+// file changes nothing; a blank line changes nothing; line 9 adds its
+// minutes to the bank, or takes them with a minus sign, and a bank taken
+// below 0 is clamped at 0 without a word. Returns the bank afterwards;
+// `whole` is false when the file is not what a door may leave there (nine
+// LF-ended lines, the first eight blank, the ninth a signed whole number).
+int minute_bank_after_door(const std::optional<std::string>& moduser, int bank, bool& whole);
 
 // DOOR32.SYS's 11 lines, CR LF ended; `lines` overrides line n.
 std::string door32_sys(const std::map<int, std::string>& lines);
