@@ -82,6 +82,7 @@ bool CallerClient::pump() {
     const ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got <= 0) break;
     any = true;
+    received_.append(chunk, static_cast<size_t>(got));
     if (!telnet_) {
       screen_.feed(cp437_to_utf8(std::string_view(chunk, static_cast<size_t>(got))));
       continue;
