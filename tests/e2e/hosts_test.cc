@@ -346,3 +346,29 @@ TEST(HostConnectBack, RefusedIsALocalErrorAndACleanExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that starts its doors in its own session on the terminal it runs
+// in lends that terminal to the door; with the local console off the door
+// leaves it alone: nothing drawn there, its keys not read, while the caller
+// plays as ever.
+TEST(HostTerminal, TheLocalConsoleOffLeavesTheHostsTerminalAlone) {
+  ScratchDir dir;
+  harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
+  harness::LaunchOptions options = harness::door_options(true);
+  options.env.emplace_back("ZELMOR_LOCAL_CONSOLE", "off");
+  Program door(dir, options);
+  ASSERT_TRUE(door.wait_for_text(Side::line, "ZELLMOOR v0.9")) << door.report();
+  door.type(Side::local, "q");  // the host's console: not the door's
+  door.type(Side::line, "\r");
+  ASSERT_TRUE(door.wait_for_row(Side::line, 24, "Select Command")) << door.report();
+  door.type(Side::line, "q");
+  ASSERT_TRUE(door.wait_for_exit()) << door.report();
+  // Only the terminal's own echo of the typed key: no screen of the door's.
+  EXPECT_EQ(door.raw(Side::local).find_first_not_of("q\r\n"), std::string::npos)
+      << harness::escape_bytes(door.raw(Side::local));
+  EXPECT_FALSE(dir.exists("ZELMORIN.USE"));
+}
+
+}  // namespace
