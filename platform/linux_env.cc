@@ -86,7 +86,8 @@ LinuxPlatform::LinuxPlatform(bool door_run)
   }
   install_signal_handlers(wake_write_fd_);
   clock_.set_wake_fd(wake_read_fd_);
-  if (!door_run || !local_console_turned_off()) tty_ = TtyConsole::open_controlling(locale_is_utf8());
+  if (!door_run || !local_console_turned_off())
+    tty_ = TtyConsole::open_controlling(locale_is_utf8());
   null_console_.set_unseen_channel(&standard_error_);
   if (tty_) {
     tty_->set_unseen_channel(&standard_error_);

@@ -344,14 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"EditorSave", {}, "", nullptr, {}, "CONFIG", keys("bc5\rxs")}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, HostBankCrashLoop,
-    ::testing::Values(CrashCase{"Deposit", then_quit(DEPOSIT), "Done!"},
-                      CrashCase{"Withdrawal", then_quit(WITHDRAWAL), "Done!"},
-                      CrashCase{"Transfer", then_quit(TRANSFER), "Done!"},
-                      CrashCase{"DepositThenTransfer", then_quit(DEPOSIT + TRANSFER), "Done!"},
-                      CrashCase{"LotteryWin", then_quit(LOTTERY), "You Matched 4", nullptr,
-                                JACKPOT_DRAW}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, HostBankCrashLoop,
+                         ::testing::Values(CrashCase{"Deposit", then_quit(DEPOSIT), "Done!"},
+                                           CrashCase{"Withdrawal", then_quit(WITHDRAWAL), "Done!"},
+                                           CrashCase{"Transfer", then_quit(TRANSFER), "Done!"},
+                                           CrashCase{"DepositThenTransfer",
+                                                     then_quit(DEPOSIT + TRANSFER), "Done!"},
+                                           CrashCase{"LotteryWin", then_quit(LOTTERY),
+                                                     "You Matched 4", nullptr, JACKPOT_DRAW}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

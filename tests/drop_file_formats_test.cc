@@ -116,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 32767 seconds is where some hosts stop counting: the minutes
         // then tell the time, unless they say less.
         CallerCase{"DoorSysSecondsAtTheirCap", DS,
-                   crlf({"COM1:", "", "", "", "", "", "", "", "", "A", "", "", "", "", "", "", "",
-                         "32767", "600", "GR"}),
+                   crlf({"COM1:", "", "", "", "", "", "", "",      "",    "A",
+                         "",      "", "", "", "", "", "", "32767", "600", "GR"}),
                    NameChoice::format_default, caller("A", true, 1, -1, 36000, true, 0)},
         CallerCase{"DoorSysSecondsAtTheirCapMinutesLess", DS,
-                   crlf({"COM1:", "", "", "", "", "", "", "", "", "A", "", "", "", "", "", "", "",
-                         "32767", "20", "GR"}),
+                   crlf({"COM1:", "", "", "", "", "", "", "",      "",   "A",
+                         "",      "", "", "", "", "", "", "32767", "20", "GR"}),
                    NameChoice::format_default, caller("A", true, 1, -1, 32767, true, 0)},
         CallerCase{"DoorSysLocalNoGraphicsMinutesOnly", DS,
                    crlf({"COM0:", "", "", "", "", "", "", "",  "",   "Sysop",

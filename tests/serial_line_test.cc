@@ -298,7 +298,9 @@ TEST(SerialLine, UnixSocketIsNoTelnet) {
   LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
   open_port(port, 1);
   EXPECT_FALSE(port.telnet());
-  write_bytes(pair[1], "a\xff\xfb\x01" "b");
+  write_bytes(pair[1],
+              "a\xff\xfb\x01"
+              "b");
   EXPECT_EQ(receive(port, 2), "ab");
   port.port_send_text("\xff.");
   EXPECT_EQ(read_bytes(pair[1], 2), "\xff.");

@@ -167,8 +167,8 @@ TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {
     const char* starting;  // ZELMOR_STARTING_BALANCE, nullptr for unset
     int balance;
   };
-  for (const Case& c : {Case{nullptr, nullptr, 30}, Case{nullptr, "75", 75},
-                        Case{nullptr, "0", 0}, Case{"doorsys", "75", 0}}) {
+  for (const Case& c : {Case{nullptr, nullptr, 30}, Case{nullptr, "75", 75}, Case{nullptr, "0", 0},
+                        Case{"doorsys", "75", 0}}) {
     SCOPED_TRACE(std::string(c.time_return ? c.time_return : "none") + " " +
                  (c.starting ? c.starting : "unset"));
     SetUp();
@@ -183,10 +183,9 @@ TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {
     TearDown();
     EXPECT_EQ(stored(3).name.trimmed(), "NEWCOMER");
     EXPECT_EQ(stored(3).balance, c.balance);
-    const bool told =
-        env.files.files["ZELMSYS.LOG"].find("New account NEWCOMER starts with " +
-                                            std::to_string(c.balance) + " minutes") !=
-        std::string::npos;
+    const bool told = env.files.files["ZELMSYS.LOG"].find("New account NEWCOMER starts with " +
+                                                          std::to_string(c.balance) + " minutes") !=
+                      std::string::npos;
     EXPECT_EQ(told, c.balance > 0) << env.files.files["ZELMSYS.LOG"];
     EXPECT_EQ(game.run.seconds_granted, 60 * c.balance);
   }
@@ -237,8 +236,8 @@ struct ModUserCase {
   const char* keys;
   const char* failing_file;  // every write to it from the n-th on fails
   int failing_from;
-  int john;     // his balance afterwards (100 before)
-  int bank;     // the host's bank afterwards (20 before)
+  int john;            // his balance afterwards (100 before)
+  int bank;            // the host's bank afterwards (20 before)
   const char* prompt;  // a deposit prompt that must show, or ""
 };
 
@@ -275,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Deposit How Much [30 minutes max]? "},
         ModUserCase{"deposit, bank file unwritable", "d10\rq", MODUSER_DAT, 1, 100, 20, ""},
         ModUserCase{"withdrawal, bank file unwritable", "w10\rq", MODUSER_DAT, 1, 90, 20, ""},
-        ModUserCase{"deposit, account unwritable at exit", "d10\rq", ACCOUNT_FILE_NAME, 2, 100,
-                    20, ""},
+        ModUserCase{"deposit, account unwritable at exit", "d10\rq", ACCOUNT_FILE_NAME, 2, 100, 20,
+                    ""},
         ModUserCase{"deposit, then a transfer", "d10\rx5\rmar\ryq", nullptr, 0, 105, 10, ""}),
     [](const auto& test) {
       std::string name;

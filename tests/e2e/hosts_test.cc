@@ -58,8 +58,8 @@ struct HostCase {
 constexpr int SOCKET_IN_DOOR = 5;  // the handle DOOR32.SYS names
 constexpr int PAIR_IN_DOOR = 4;
 constexpr int MINUTES = 45;
-constexpr int BANK = 20;  // the Synchronet caller's minute bank, part of his 45 minutes
-constexpr int LEVEL = 60;  // the tier of threshold 50: 25 minutes a day
+constexpr int BANK = 20;              // the Synchronet caller's minute bank, part of his 45 minutes
+constexpr int LEVEL = 60;             // the tier of threshold 50: 25 minutes a day
 constexpr int STARTING_BALANCE = 30;  // a new account's where no time goes back
 
 // Default settings with a second tier the test's level meets.
@@ -85,8 +85,9 @@ std::string lf_only(std::string text) {
   return result;
 }
 
-const std::string DOOR32 = harness::door32_sys(
-    {{2, std::to_string(SOCKET_IN_DOOR)}, {8, std::to_string(LEVEL)}, {9, std::to_string(MINUTES)}});
+const std::string DOOR32 = harness::door32_sys({{2, std::to_string(SOCKET_IN_DOOR)},
+                                                {8, std::to_string(LEVEL)},
+                                                {9, std::to_string(MINUTES)}});
 
 const HostCase HOSTS[] = {
     {"SynchronetPassThroughSocket", "DOOR32.SYS", lf_only(DOOR32), Handover::pass_through_socket,

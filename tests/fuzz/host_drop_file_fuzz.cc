@@ -32,7 +32,8 @@ void check_caller(const DropFileCaller& caller, DropFileFormat format) {
 
 ZELMOR_FUZZ_TARGET(host_drop_file) {
   for (const DropFileFormat format : {DropFileFormat::door32_sys, DropFileFormat::door_sys})
-    for (const NameChoice names : {NameChoice::format_default, NameChoice::handle, NameChoice::real})
+    for (const NameChoice names :
+         {NameChoice::format_default, NameChoice::handle, NameChoice::real})
       check_caller(read_drop_file_caller(format, input, names), format);
 
   // The first bytes choose the time to write back, the rest is the file.

@@ -227,7 +227,8 @@ int minute_bank_after_door(const std::optional<std::string>& moduser, int bank, 
   if (lines.size() < 9 || lines[8].empty()) return bank;
   const std::string& minutes = lines[8];
   const size_t digits = minutes[0] == '-' ? 1 : 0;
-  if (minutes.size() == digits || minutes.find_first_not_of("0123456789", digits) != std::string::npos) {
+  if (minutes.size() == digits ||
+      minutes.find_first_not_of("0123456789", digits) != std::string::npos) {
     whole = false;
     return bank;
   }
