@@ -1,9 +1,11 @@
-// Booking the caller: his account record, the BBS's side of his time (line
-// 16 of the drop file, or the host's own way back: DOOR.SYS's time left,
-// MODUSER.DAT's minute bank) and the jackpot in ZELMOR.CFG, the sides between which deposits,
-// withdrawals, tickets, fees and wins move minutes. They are written payer first, and each write's
-// result decides the next, so that a crash or a failed write can lose a move but never show it on
-// both sides. Used by the exit path and by the checkpoints around another caller's account.
+// Booking the caller: his account record, the BBS's side of his time
+// (line 16 of the drop file, or the host's own way back: DOOR.SYS's time
+// left, MODUSER.DAT's minute bank) and the jackpot in ZELMOR.CFG, the sides
+// between which deposits, withdrawals, tickets, fees and wins move minutes.
+// They are written payer first, and each write's result decides the next,
+// so that a crash or a failed write can lose a move but never show it on
+// both sides. Used by the exit path and by the checkpoints around another
+// caller's account.
 #pragma once
 
 struct CallerBooking {
