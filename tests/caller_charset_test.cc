@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -73,6 +74,10 @@ struct Answer {
   std::string_view reply;
   bool utf8;
 };
+
+void PrintTo(const Answer& answer, std::ostream* out) {
+  *out << answer.name;
+}
 
 class CharsetAnswer : public ::testing::TestWithParam<Answer> {};
 
