@@ -22,9 +22,9 @@ std::string keys_of(CallerCharset& charset, std::string_view bytes) {
 
 TEST(CallerCharset, SettingNames) {
   const std::pair<const char*, std::optional<Charset>> cases[] = {
-      {"", Charset::cp437},          {"cp437", Charset::cp437}, {"CP437", Charset::cp437},
-      {"utf8", Charset::utf8},       {"UTF8", Charset::utf8},   {"auto", Charset::ask},
-      {"Auto", Charset::ask},        {"utf-8", std::nullopt},   {"latin1", std::nullopt},
+      {"", Charset::cp437},     {"cp437", Charset::cp437}, {"CP437", Charset::cp437},
+      {"utf8", Charset::utf8},  {"UTF8", Charset::utf8},   {"auto", Charset::ask},
+      {"Auto", Charset::ask},   {"utf-8", std::nullopt},   {"latin1", std::nullopt},
       {"cp437 ", std::nullopt},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(charset_setting(value), expected) << value;
@@ -41,14 +41,16 @@ TEST(CallerCharset, TextGoesOutInTheCallersSet) {
 TEST(CallerCharset, Utf8KeysComeBackAsCodePage437) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"abc\r", "abc\r"},
-      {"\x1b[A", "\x1b[A"},                  // a cursor key passes whole
-      {"JOSÉ", "JOS\x90"},                   // É
-      {"é│░", "\x82\xB3\xB0"},               // é, a box side, a shade
-      {"a€b", "ab"},                         // no such glyph: no key
-      {"\xC3" "a", "a"},                     // a lead byte broken off
-      {"x\x80y\xFF", "xy"},                  // stray bytes
-      {"\xED\xA0\x80z", "z"},                // a surrogate
-      {"\xC2\xA0", "\xFF"},                  // the no-break space is 255
+      {"\x1b[A", "\x1b[A"},     // a cursor key passes whole
+      {"JOSÉ", "JOS\x90"},      // É
+      {"é│░", "\x82\xB3\xB0"},  // é, a box side, a shade
+      {"a€b", "ab"},            // no such glyph: no key
+      {"\xC3"
+       "a",
+       "a"},                   // a lead byte broken off
+      {"x\x80y\xFF", "xy"},    // stray bytes
+      {"\xED\xA0\x80z", "z"},  // a surrogate
+      {"\xC2\xA0", "\xFF"},    // the no-break space is 255
   };
   for (const auto& [typed, expected] : cases) {
     CallerCharset whole(Charset::utf8);
@@ -101,12 +103,12 @@ TEST_P(CharsetAnswer, DecidesTheSetAndLetsTheKeysThrough) {
   EXPECT_EQ(more, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, CharsetAnswer,
-    ::testing::Values(Answer{"Utf8", "\x1b[1;2R", true}, Answer{"Utf8Wide", "\x1b[1;3R", true},
-                      Answer{"Cp437", "\x1b[1;4R", false},
-                      Answer{"SomethingElse", "\x1b[24;1R", false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, CharsetAnswer,
+                         ::testing::Values(Answer{"Utf8", "\x1b[1;2R", true},
+                                           Answer{"Utf8Wide", "\x1b[1;3R", true},
+                                           Answer{"Cp437", "\x1b[1;4R", false},
+                                           Answer{"SomethingElse", "\x1b[24;1R", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CallerCharset, NoAnswerIsCodePage437WithTheKeysHeldBack) {
   CallerCharset charset(Charset::ask);

@@ -354,8 +354,8 @@ TEST(SerialLine, ATelnetLineAsksTheCharsetAfterItsOwnNegotiation) {
   LinuxSerialPort port(environment(
       {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}, {"ZELMOR_CHARSET", "auto"}}));
   open_port(port, 1);
-  const std::string expected = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3) +
-                               "\x1b[H\xe2\x94\x82\x1b[6n" + "\x1b[H\x1b[K";
+  const std::string expected =
+      iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3) + "\x1b[H\xe2\x94\x82\x1b[6n" + "\x1b[H\x1b[K";
   EXPECT_EQ(read_bytes(tcp.client, expected.size()), expected);
   EXPECT_EQ(receive(port, 1), "\x82");
   port.port_send_text("\xda\xc4\xbf");

@@ -110,13 +110,12 @@ TEST_P(AutoCharset, AsksTheTerminalAndDrawsInItsSet) {
   if (terminal.utf8 == terminal.takes_utf8) expect_same_cells(shown.cells, cp437_caller().cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, AutoCharset,
-    ::testing::Values(Terminal{"Utf8Answers", true, true, true},
-                      Terminal{"Cp437Answers", false, true, false},
-                      // The bound: the door goes on without an answer.
-                      Terminal{"Utf8Silent", true, false, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, AutoCharset,
+                         ::testing::Values(Terminal{"Utf8Answers", true, true, true},
+                                           Terminal{"Cp437Answers", false, true, false},
+                                           // The bound: the door goes on without an answer.
+                                           Terminal{"Utf8Silent", true, false, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A name with a letter outside ASCII, typed on a UTF-8 terminal, finds the
 // account whose name holds that letter in code page 437, and both screens
