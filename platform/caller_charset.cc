@@ -111,16 +111,13 @@ void CallerCharset::decode(std::string_view bytes, std::string& keys) {
     keys.append(bytes);
     return;
   }
+  // A character cut off last time goes on with these bytes.
+  std::string joined;
   std::string_view rest = bytes;
   if (!partial_.empty()) {
-    // Complete the character cut off last time with as few bytes as it needs.
-    while (!rest.empty()) {
-      partial_ += rest.front();
-      rest.remove_prefix(1);
-      if (decode_utf8(partial_).length != 0) break;
-    }
-    const std::string started = std::exchange(partial_, {});
-    decode(started, keys);
+    joined = std::exchange(partial_, {});
+    joined.append(bytes);
+    rest = joined;
   }
   while (!rest.empty()) {
     const Utf8Char c = decode_utf8(rest);

@@ -47,18 +47,25 @@ TEST(CallerCharset, Utf8KeysComeBackAsCodePage437) {
       {"a€b", "ab"},            // no such glyph: no key
       {"\xC3"
        "a",
-       "a"},                   // a lead byte broken off
-      {"x\x80y\xFF", "xy"},    // stray bytes
-      {"\xED\xA0\x80z", "z"},  // a surrogate
-      {"\xC2\xA0", "\xFF"},    // the no-break space is 255
+       "a"},                     // a lead byte broken off
+      {"x\x80y\xFF", "xy"},      // stray bytes
+      {"\xED\xA0\x80z", "z"},    // a surrogate
+      {"\xC2\xA0", "\xFF"},      // the no-break space is 255
+      {"\xED\xC3\xA9", "\x82"},  // a lead byte broken off by the next
   };
   for (const auto& [typed, expected] : cases) {
     CallerCharset whole(Charset::utf8);
     EXPECT_EQ(keys_of(whole, typed), expected) << typed;
-    CallerCharset split(Charset::utf8);
+    CallerCharset bytewise(Charset::utf8);
     std::string keys;
-    for (char c : typed) keys += keys_of(split, std::string_view(&c, 1));
+    for (char c : typed) keys += keys_of(bytewise, std::string_view(&c, 1));
     EXPECT_EQ(keys, expected) << typed << " byte by byte";
+    for (size_t at = 1; at < typed.size(); ++at) {
+      CallerCharset split(Charset::utf8);
+      std::string halves = keys_of(split, typed.substr(0, at));
+      halves += keys_of(split, typed.substr(at));
+      EXPECT_EQ(halves, expected) << typed << " split at " << at;
+    }
   }
   CallerCharset cp437(Charset::cp437);
   EXPECT_EQ(keys_of(cp437, "\x82\xB3\xFF"), "\x82\xB3\xFF");
