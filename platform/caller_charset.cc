@@ -72,7 +72,7 @@ std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
 CallerCharset::CallerCharset(Charset setting)
     : utf8_(setting == Charset::utf8), asking_(setting == Charset::ask) {}
 
-std::string CallerCharset::start() {
+std::string CallerCharset::start() const {
   return asking_ ? std::string(QUESTION) : std::string();
 }
 

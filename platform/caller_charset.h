@@ -16,6 +16,7 @@
 // Pure: bytes in, bytes out, so a test or a fuzzer feeds it bytes alone.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ class CallerCharset {
   explicit CallerCharset(Charset setting = Charset::cp437);
 
   // What to send as the line opens: the question for `ask`, else nothing.
-  std::string start();
+  std::string start() const;
   // True while the terminal's answer is awaited. What the caller types
   // meanwhile is held back until the set is known.
   bool asking() const { return asking_; }
