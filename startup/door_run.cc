@@ -58,8 +58,9 @@ std::optional<int32_t> minutes_setting(const char* value) {
 // a grant of the game's like the jackpot's minimum, and tells the sysop.
 void grant_starting_balance() {
   UserSlot& caller = user_slot(1);
+  // A damaged settings file may hold a cap below 0: then nothing is given.
   const int minutes =
-      std::clamp<int>(game.run.starting_balance, 0, config_value(CV_MAX_ACCOUNT_BALANCE));
+      std::min<int>(game.run.starting_balance, config_value(CV_MAX_ACCOUNT_BALANCE));
   if (minutes <= 0) return;
   caller.balance = static_cast<int16_t>(minutes);
   game.run.seconds_granted += int64_t{60} * minutes;
