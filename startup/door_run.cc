@@ -98,16 +98,19 @@ DropFileCaller read_caller() {
     game.run.minute_bank_at_entry = *minutes;
   }
   // Where no time goes back, a new account is given minutes to play with;
-  // where it does, the caller deposits his own.
-  const char* starting = std::getenv("ZELMOR_STARTING_BALANCE");
-  const std::optional<int32_t> balance =
-      starting && *starting ? minutes_setting(starting) : DEFAULT_STARTING_BALANCE;
-  if (!balance) {
-    print_local("ZELMOR_STARTING_BALANCE=" + std::string(starting) +
-                " is not a number of minutes. Terminating program.");
-    exit_to_bbs();
+  // where it does, the caller deposits his own and the setting is not used.
+  game.run.starting_balance = 0;
+  if (*way_back == TimeReturn::none) {
+    const char* starting = std::getenv("ZELMOR_STARTING_BALANCE");
+    const std::optional<int32_t> balance =
+        starting && *starting ? minutes_setting(starting) : DEFAULT_STARTING_BALANCE;
+    if (!balance) {
+      print_local("ZELMOR_STARTING_BALANCE=" + std::string(starting) +
+                  " is not a number of minutes. Terminating program.");
+      exit_to_bbs();
+    }
+    game.run.starting_balance = *balance;
   }
-  game.run.starting_balance = *way_back == TimeReturn::none ? *balance : 0;
   const char* name_setting = std::getenv("ZELMOR_NAME");
   const std::optional<NameChoice> names = name_choice_setting(name_setting);
   if (!names) {
