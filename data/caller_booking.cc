@@ -55,14 +55,11 @@ struct Moves {
 // Writes the caller's record as it would stand without `left_out`; the slot
 // itself keeps them for a later booking.
 bool write_account_without(const Moves& left_out) {
-  UserSlot& caller = user_slot(1);
-  const UserSlot kept = caller;
-  caller.balance =
-      to_int16(caller.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
-  caller.withdrawn_today = to_int16(caller.withdrawn_today - left_out.withdrawals);
-  const bool written = account_write(1);
-  caller = kept;
-  return written;
+  UserSlot record = user_slot(1);
+  record.balance =
+      to_int16(record.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
+  record.withdrawn_today = to_int16(record.withdrawn_today - left_out.withdrawals);
+  return account_write_record(record);
 }
 
 }  // namespace

@@ -126,8 +126,9 @@ class FileSystem {
   virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
-  // Why the last read_file that returned nothing failed, as an errno value,
-  // so a file that is there but unreadable can be told from a missing one.
+  // Why the last read_file or read_at that returned nothing failed, as an
+  // errno value, so a file that is there but unreadable can be told from a
+  // missing one.
   virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,

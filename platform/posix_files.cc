@@ -314,10 +314,20 @@ std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int
 
 bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
                                    std::string& into) {
-  if (offset < 0 || size < 0) return false;
+  if (offset < 0 || size < 0) {
+    read_error_ = EINVAL;
+    return false;
+  }
   OpenFile file(name, O_RDONLY);
   struct stat info {};
-  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!file.ok() || fstat(file.fd(), &info) != 0) {
+    read_error_ = errno;
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    read_error_ = EISDIR;
+    return false;
+  }
   // A damaged size asks for no more than the file holds.
   const int64_t available = std::max<int64_t>(0, info.st_size - offset);
   into.resize(static_cast<size_t>(std::min(size, available)));
@@ -327,7 +337,10 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
       return ::pread(file.fd(), into.data() + filled, into.size() - filled,
                      offset + static_cast<int64_t>(filled));
     });
-    if (got < 0) return false;
+    if (got < 0) {
+      read_error_ = errno;
+      return false;
+    }
     if (got == 0) break;  // end of file
     filled += static_cast<size_t>(got);
   }
