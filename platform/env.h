@@ -148,8 +148,6 @@ class FileSystem {
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
   virtual bool append(const std::string& name, std::string_view data) = 0;
-  // Creates or truncates the file and writes the bytes, flushed to disk.
-  virtual bool write_file(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
   // leaves the old content or the new, never half of either. A symlink that
   // may be written through is followed to the file it names. The new

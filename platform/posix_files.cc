@@ -368,11 +368,6 @@ bool PosixFileSystem::append(const std::string& name, std::string_view data) {
   return write_record_and_close(file, data, -1, true);
 }
 
-bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
-  OpenFile file(open_own_file(name, O_WRONLY | O_CREAT | O_TRUNC));
-  return file.ok() && write_synced_and_close(file, data, 0);
-}
-
 bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
   struct stat link {};
   if (is_symlink(name, link)) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,21 +30,18 @@ class PosixFilesTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  // A file laid out for a test, created or truncated, outside the door's
+  // own rules.
+  static bool put(const std::string& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+  }
 
   std::string directory_;
   PosixFileSystem files_;
 };
-
-TEST_F(PosixFilesTest, WriteFileCreatesAndTruncates) {
-  const std::string name = path("ZELMOR.CFG");
-  ASSERT_TRUE(files_.write_file(name, std::string("long content\0\xff", 14)));
-  EXPECT_EQ(files_.read_file(name), std::string("long content\0\xff", 14));
-  ASSERT_TRUE(files_.write_file(name, "short"));
-  EXPECT_EQ(files_.read_file(name), "short");
-  EXPECT_EQ(files_.file_size(name), 5);
-  ASSERT_TRUE(files_.write_file(name, ""));
-  EXPECT_EQ(files_.read_file(name), "");
-}
 
 TEST_F(PosixFilesTest, MissingFiles) {
   const std::string name = path("NONE.DAT");
@@ -65,7 +63,7 @@ TEST_F(PosixFilesTest, DirectoryIsNoFile) {
 
 TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
   const std::string name = path("ZLMRUSER.DAT");
-  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  ASSERT_TRUE(put(name, "0123456789"));
   EXPECT_EQ(files_.read_at(name, 2, 3), "234");
   EXPECT_EQ(files_.read_at(name, 8, 5), "89");
   EXPECT_EQ(files_.read_at(name, 10, 5), "");
@@ -78,7 +76,7 @@ TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
 // earlier, longer read left in it.
 TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
   const std::string name = path("ZELMOR.LOG");
-  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  ASSERT_TRUE(put(name, "0123456789"));
   std::string block = "left over from before, longer than the file";
   ASSERT_TRUE(files_.read_at_into(name, 0, 6, block));
   EXPECT_EQ(block, "012345");
@@ -91,7 +89,7 @@ TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
 
 TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
   const std::string name = path("ZLMRUSER.DAT");
-  ASSERT_TRUE(files_.write_file(name, "aaaaaa"));
+  ASSERT_TRUE(put(name, "aaaaaa"));
   ASSERT_TRUE(files_.write_at(name, 2, "XY"));
   EXPECT_EQ(files_.read_file(name), "aaXYaa");
   ASSERT_TRUE(files_.write_at(name, 6, "end"));
@@ -121,8 +119,8 @@ TEST_F(PosixFilesTest, CreateNewIsExclusive) {
 TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
   const std::string from = path("ZLMRLOG.TMP");
   const std::string to = path("ZELMOR.LOG");
-  ASSERT_TRUE(files_.write_file(from, "new"));
-  ASSERT_TRUE(files_.write_file(to, "old"));
+  ASSERT_TRUE(put(from, "new"));
+  ASSERT_TRUE(put(to, "old"));
   ASSERT_TRUE(files_.rename(from, to));
   EXPECT_FALSE(files_.exists(from));
   EXPECT_EQ(files_.read_file(to), "new");
@@ -131,7 +129,7 @@ TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
 TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(directory_);
-  const bool written = files_.write_file("ZELMOR.CFG", "here");
+  const bool written = files_.replace_file("ZELMOR.CFG", "here");
   std::filesystem::current_path(before);
   ASSERT_TRUE(written);
   EXPECT_EQ(files_.read_file(path("ZELMOR.CFG")), "here");
@@ -144,7 +142,7 @@ TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
 TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
   std::filesystem::create_directory(path("bbs"));
   const std::string target = path("bbs/DOOR.SYS");
-  ASSERT_TRUE(files_.write_file(target, "old"));
+  ASSERT_TRUE(put(target, "old"));
   std::filesystem::create_symlink(target, path("DOOR.SYS"));
   ASSERT_TRUE(files_.replace_file(path("DOOR.SYS"), "new content"));
   EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
@@ -156,7 +154,7 @@ TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
 TEST_F(PosixFilesTest, ReplaceFileKeepsThePermissionBits) {
   for (const auto mode : {std::filesystem::perms(0666), std::filesystem::perms(0600)}) {
     const std::string name = path("ZELMOR.CFG");
-    ASSERT_TRUE(files_.write_file(name, "old"));
+    ASSERT_TRUE(put(name, "old"));
     std::filesystem::permissions(name, mode);
     ASSERT_TRUE(files_.replace_file(name, "new"));
     EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::mask, mode);
@@ -198,7 +196,7 @@ void age(const std::string& name) {
 TEST_F(PosixFilesTest, AStampChangesWithEveryWriteAndOnlyThen) {
   const std::string name = path("ZELMOR.CFG");
   EXPECT_EQ(files_.file_stamp(name), "");
-  ASSERT_TRUE(files_.write_file(name, "settings"));
+  ASSERT_TRUE(put(name, "settings"));
   EXPECT_EQ(files_.file_stamp(name), "") << "just written: a change could hide in its tick";
   age(name);
   const std::string old = files_.file_stamp(name);
@@ -225,7 +223,7 @@ TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
   EXPECT_FALSE(files_.exists(name));
 
   // A marker whose owner died holds no lock: the next one takes it over.
-  ASSERT_TRUE(files_.write_file(name, ""));
+  ASSERT_TRUE(put(name, ""));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
   EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_TRUE(files_.release_marker(name));
@@ -266,7 +264,7 @@ TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
 TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
   const std::string like = path("ZLMRUSER.DAT");
   const std::string name = path("ZLMRUSER.NEW");
-  ASSERT_TRUE(files_.write_file(like, "old"));
+  ASSERT_TRUE(put(like, "old"));
   ASSERT_EQ(::chmod(like.c_str(), 0640), 0);
   ASSERT_TRUE(files_.write_new_file(name, "new", like));
   EXPECT_EQ(files_.read_file(name), "new");
@@ -297,7 +295,7 @@ class PlantedLink : public PosixFilesTest {
     if (::geteuid() != 0) return false;
     const std::string target = path("victim");
     std::filesystem::remove(target);
-    if (!files_.write_file(target, content) || ::chown(target.c_str(), 65534, 65534) != 0 ||
+    if (!put(target, content) || ::chown(target.c_str(), 65534, 65534) != 0 ||
         ::chmod(target.c_str(), 0600) != 0)
       return false;
     return ::symlink(target.c_str(), path(name).c_str()) == 0;
@@ -318,7 +316,6 @@ struct LinkedWrite {
 const LinkedWrite LINKED_WRITES[] = {
     {"append", [](FileSystem& f, const std::string& n) { return f.append(n, "notice"); }},
     {"write_at", [](FileSystem& f, const std::string& n) { return f.write_at(n, 0, "notice"); }},
-    {"write_file", [](FileSystem& f, const std::string& n) { return f.write_file(n, "notice"); }},
     {"replace_file",
      [](FileSystem& f, const std::string& n) { return f.replace_file(n, "notice"); }},
     {"try_lock",
@@ -377,7 +374,7 @@ TEST_F(PlantedLink, ALinkToAFileOfItsOwnOwnerIsWrittenThrough) {
   const std::string target = path("elsewhere.log");
   for (const LinkedWrite& write : LINKED_WRITES) {
     std::filesystem::remove(name);
-    ASSERT_TRUE(files_.write_file(target, "old"));
+    ASSERT_TRUE(put(target, "old"));
     ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
     EXPECT_TRUE(write.write(files_, name)) << write.name;
     EXPECT_TRUE(std::filesystem::is_symlink(name)) << write.name;
@@ -413,7 +410,7 @@ class CutShortWrite : public PosixFilesTest, public testing::WithParamInterface<
 TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
   const std::string name = path("ZLMRUSER.DAT");
   const std::string old_content(58, 'A');
-  ASSERT_TRUE(files_.write_file(name, old_content));
+  ASSERT_TRUE(put(name, old_content));
   const std::string record(58, 'B');
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -371,17 +371,6 @@ bool MemFileSystem::append(const std::string& name, std::string_view data) {
   return true;
 }
 
-bool MemFileSystem::write_file(const std::string& name, std::string_view data) {
-  flushed_.erase(name);
-  if (write_fails(name)) {
-    // A full disk: the file was truncated and only part of it was written.
-    files[name] = std::string(data.substr(0, data.size() / 2));
-    return false;
-  }
-  files[name] = std::string(data);
-  return true;
-}
-
 bool MemFileSystem::create_new(const std::string& name) {
   if (mutation_fails()) return false;
   if (files.count(name)) return false;

@@ -170,7 +170,7 @@ class RecordedConsole : public LocalConsole {
 // are let go (the marker files stay).
 //
 // fail_writes_to(name, n) makes the n-th write to that one file from now
-// (write_at, append, write_file, replace_file or write_new_file) and every
+// (write_at, append, replace_file or write_new_file) and every
 // later one fail,
 // as for a file the process may not write.
 //
@@ -229,7 +229,6 @@ class MemFileSystem : public FileSystem {
                                      int64_t size) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
   bool replace_file(const std::string& name, std::string_view data) override;
   // No links in memory: the same as replace_file.
