@@ -34,14 +34,18 @@ bool write_time_change(int32_t seconds) {
     case TimeReturn::doorsys: {
       // What the BBS gave, changed by `seconds`, less the time spent here.
       const double spent = env().clock->monotonic_seconds() - game.run.start_monotonic;
-      const double left = std::floor(game.run.time_budget_at_entry + seconds - spent);
-      return drop_file_rewrite(door_sys_with_time_left(game.drop_file_text, nearest_int32(left)));
+      const double left =
+          std::floor(static_cast<double>(game.run.time_budget_at_entry) + seconds - spent);
+      return drop_file_rewrite(
+          door_sys_with_time_left(game.drop_file_text, static_cast<int64_t>(left)));
     }
     case TimeReturn::line16:
       break;
   }
-  game.drop_file_lines(LINE_TIME_ADJUSTMENT) =
-      std::to_string(nearest_int32(seconds + game.run.time_adjustment_at_entry));
+  // The file's own figure, not a clamp of it: entry refused any figure the
+  // sum could not hold.
+  game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(
+      static_cast<int64_t>(std::nearbyint(seconds + game.run.time_adjustment_at_entry)));
   return drop_file_io(DROP_FILE_DIRECTION_WRITE);
 }
 
