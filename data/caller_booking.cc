@@ -103,6 +103,14 @@ CallerBooking book_caller() {
     booking.drop_file_written =
         write_time_change(booking.account_written ? time_change : time_change_without_bank);
     line_16_holds = booking.drop_file_written && booking.account_written;
+    // The BBS did not take the time: the account gives back what it took
+    // for it. Should that fail too, the caller loses the move; nobody gains.
+    if (booking.account_written && !booking.drop_file_written &&
+        (unbooked.deposits != 0 || unbooked.withdrawals != 0)) {
+      left_out.deposits = unbooked.deposits;
+      left_out.withdrawals = unbooked.withdrawals;
+      [[maybe_unused]] const bool taken_back = write_account_without(left_out);
+    }
   } else if (line_16_holds && !booking.account_written &&
              write_time_change(time_change_without_bank)) {
     line_16_holds = false;
@@ -126,4 +134,21 @@ CallerBooking book_caller() {
 
 bool checkpoint_caller() {
   return book_caller().account_written;
+}
+
+void tally_only_what_was_booked(const CallerBooking& booking) {
+  DoorRunValues& run = game.run;
+  const int32_t deposits = run.minutes_deposited - run.minutes_deposited_booked;
+  const int32_t withdrawals = run.minutes_withdrawn - run.minutes_withdrawn_booked;
+  run.tally.deposited -= deposits;
+  run.tally.withdrawn -= withdrawals;
+  if (!booking.drop_file_written) {
+    // The BBS keeps the caller's old time: no change of it was booked.
+    run.time_budget = run.time_budget_at_entry;
+    run.tally.jail_fees = 0;
+    run.tally.sandman_given = 0;
+    run.tally.sandman_taken = 0;
+    return;
+  }
+  run.time_budget += 60 * (deposits - withdrawals);
 }

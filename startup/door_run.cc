@@ -250,7 +250,9 @@ void exit_to_bbs() {
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
-    report_exit_booking(book_caller());
+    const CallerBooking booking = book_caller();
+    report_exit_booking(booking);
+    tally_only_what_was_booked(booking);
     release_in_use_marker();
   }
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;

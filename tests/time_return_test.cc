@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DoorSysCase{"deposit and withdrawal", "d10\rw3\rq", nullptr, 0, 107, 3, 50, -420},
         DoorSysCase{"deposit, drop file unwritable", "d10\rq", DOOR_SYS, 1, 100, 0, 50, 0},
-        DoorSysCase{"withdrawal, drop file unwritable", "w10\rq", DOOR_SYS, 1, 90, 10, 50, 0},
+        // The BBS never gave the 24: the account keeps them.
+        DoorSysCase{"withdrawals, drop file unwritable", "w8\rw8\rw8\rq", DOOR_SYS, 1, 100, 0, 50,
+                    0},
         DoorSysCase{"withdrawal, account unwritable at exit", "w10\rq", ACCOUNT_FILE_NAME, 2, 100,
                     0, 50, 0},
         // The account keeps the deposit's minutes, so the BBS's file gets
