@@ -153,4 +153,67 @@ TEST_F(TimeReturnRun, AWayBackTheFileCannotCarryEndsTheRunBeforeAnythingIsTaken)
   EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
 }
 
+struct RefusedFileCase {
+  const char* what;
+  std::string content;
+  const char* time_return;
+  std::string message;
+};
+
+// A file no BBS writes, or one whose time the door cannot hand back as the
+// file's own figure, is refused at entry with the reason on the local
+// screen; nothing is taken and the file is never rewritten.
+TEST_F(TimeReturnRun, AHostileDropFileIsRefusedAtEntryAndNeverWritten) {
+  std::string door_sys_with_18_19 = door_sys();
+  door_sys_with_18_19.replace(door_sys_with_18_19.find("3600\r\n60\r\n"), 10, "-3600\r\n60\r\n");
+  std::string lines34;
+  for (int n = 1; n <= 34; ++n)
+    lines34 += std::string(n == 2    ? "JOHN"
+                           : n == 7  ? "60"
+                           : n == 10 ? "TRUE"
+                           : n == 16 ? "-2147483000"
+                                     : "") +
+               "\r\n";
+  const RefusedFileCase cases[] = {
+      {"empty", "", "doorsys", "it has 0 lines, where a DOOR.SYS has 31 or more"},
+      {"17 lines", door_sys().substr(0, door_sys().find("3600\r\n")), "doorsys",
+       "it has 17 lines, where a DOOR.SYS has 31 or more"},
+      {"18 against 19", door_sys_with_18_19, "doorsys",
+       "line 18 gives -3600 seconds but line 19 60 minutes"},
+      {"blank names",
+       [] {
+         std::string content = door_sys();
+         content.replace(content.find("John"), 4, "    ");
+         return content;
+       }(),
+       "doorsys", "it names no caller"},
+  };
+  const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
+  for (const RefusedFileCase& c : cases) {
+    env.files.files[DOOR_SYS] = c.content;
+    env.console.written.clear();
+    run(c.time_return, "d10\rq");
+    EXPECT_NE(env.console.written.find(std::string(DOOR_SYS) + " is refused: " + c.message +
+                                       ". Terminating program."),
+              std::string::npos)
+        << c.what << "\n"
+        << env.console.written;
+    EXPECT_EQ(env.files.files[DOOR_SYS], c.content) << c.what;
+    EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts) << c.what;
+    EXPECT_FALSE(env.files.exists("ZELMORIN.USE")) << c.what;
+  }
+  // The 34-line file's line 16 beyond what the door carries.
+  unsetenv("ZELMOR_TIME_RETURN");
+  env.files.files["DORINFO.DAT"] = lines34;
+  env.console.written.clear();
+  env.console.type("d10\rq", 1);
+  run_program("RUN", "DORINFO.DAT");
+  EXPECT_NE(env.console.written.find("DORINFO.DAT is refused: line 16 gives -2147483000 seconds, "
+                                     "more than the door can carry. Terminating program."),
+            std::string::npos)
+      << env.console.written;
+  EXPECT_EQ(env.files.files["DORINFO.DAT"], lines34);
+  EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
+}
+
 }  // namespace
