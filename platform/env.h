@@ -106,12 +106,12 @@ class SerialPort {
 // Files in the current directory (and the drop file, wherever the sysop put
 // it). Every call opens, works and closes; nothing stays open.
 //
-// The door's own files are never written through a symlink unless the link
-// and the file it names have the same owner (the kernel's protected_symlinks
-// rule), and never through a link to a file that does not exist: a link
-// planted by another user must not make the door write, or create, a file
-// of his choosing. Such a write fails, and the sysop's screen says why. Only
-// replace_bbs_file follows any link.
+// No file (the door's own, nor the BBS's drop file) is ever written through
+// a symlink unless the link and the file it names have the same owner (the
+// kernel's protected_symlinks rule) or the link is root's, and never
+// through a link to a file that does not exist: a link planted by another
+// user must not make the door write, or create, a file of his choosing.
+// Such a write fails, and the sysop's screen says why.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -159,9 +159,6 @@ class FileSystem {
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
   virtual bool replace_file(const std::string& name, std::string_view data) = 0;
-  // replace_file for the BBS's own file (the drop file): a symlink is
-  // followed to the file it names whoever owns either, as the BBS set it up.
-  virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
   // Creates a new empty file; false when it already exists (one atomic step).
   virtual bool create_new(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "data/drop_file.h"
+#include "data/game_state.h"
+#include "platform/env.h"
+#include "tests/fakes/fake_env.h"
+
 namespace {
 
 class PosixFilesTest : public testing::Test {
@@ -290,15 +295,15 @@ class PlantedLink : public PosixFilesTest {
     PosixFilesTest::SetUp();
     files_.report_refused_links_to([this](const std::string& text) { told_.push_back(text); });
   }
-  // A file of `content` owned by another user, with a link to it at `name`.
+  // A root-only file of `content`, with a link to it at `name` that another
+  // user (nobody) planted.
   bool plant_link_to_foreign_file(const std::string& name, const std::string& content) {
     if (::geteuid() != 0) return false;
     const std::string target = path("victim");
     std::filesystem::remove(target);
-    if (!put(target, content) || ::chown(target.c_str(), 65534, 65534) != 0 ||
-        ::chmod(target.c_str(), 0600) != 0)
-      return false;
-    return ::symlink(target.c_str(), path(name).c_str()) == 0;
+    if (!put(target, content) || ::chmod(target.c_str(), 0600) != 0) return false;
+    return ::symlink(target.c_str(), path(name).c_str()) == 0 &&
+           ::lchown(path(name).c_str(), 65534, 65534) == 0;
   }
   std::vector<std::string> told_;
 };
@@ -386,11 +391,32 @@ TEST_F(PlantedLink, ALinkToAFileOfItsOwnOwnerIsWrittenThrough) {
   EXPECT_TRUE(told_.empty());
 }
 
-// The drop file is the BBS's: its link is followed whoever owns the target.
-TEST_F(PlantedLink, TheBbsFileIsWrittenThroughAnyLink) {
-  if (!plant_link_to_foreign_file("DOOR.SYS", "old")) GTEST_SKIP() << "needs root";
-  EXPECT_TRUE(files_.replace_bbs_file(path("DOOR.SYS"), "new"));
-  EXPECT_EQ(files_.read_file(path("victim")), "new");
+// The drop file follows the door's own rule: a DOOR.SYS link that another
+// user planted in a shared node directory leads nowhere.
+TEST_F(PlantedLink, ADropFileLinkOfAnotherUserIsNotWrittenThrough) {
+  if (!plant_link_to_foreign_file("DOOR.SYS", "root only\r\n")) GTEST_SKIP() << "needs root";
+  FakeEnv fake;
+  Env platform = env();
+  platform.files = &files_;
+  install_env(platform);
+  game.run.drop_file_argument = path("DOOR.SYS");
+  EXPECT_FALSE(drop_file_rewrite("COM1:\r\n"));
+  EXPECT_EQ(files_.read_file(path("victim")), "root only\r\n");
+  EXPECT_EQ(told_, std::vector<std::string>{path("DOOR.SYS") + " " + FOREIGN});
+}
+
+// A link of root's is the sysop's own arrangement whoever owns the file it
+// names (a drop file the BBS's user writes, linked by root): written
+// through, the link kept.
+TEST_F(PlantedLink, ALinkOfRootsIsWrittenThroughToAnyOwnersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string target = path("node1.sys");
+  ASSERT_TRUE(put(target, "old"));
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink(target.c_str(), path("DOOR.SYS").c_str()), 0);
+  EXPECT_TRUE(files_.replace_file(path("DOOR.SYS"), "new"));
+  EXPECT_EQ(files_.read_file(target), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
   EXPECT_TRUE(told_.empty());
 }
 
@@ -429,6 +455,37 @@ TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
   EXPECT_EQ(files_.read_file(name), old_content);
+}
+
+// A drop file in a directory the door's user may not write is rewritten in
+// place; a size limit one byte short of the new content must leave the old
+// bytes, not a file whose last line lost its line end. The child runs as
+// nobody, so the closed directory holds for it.
+TEST_F(PosixFilesTest, AnInPlaceRewriteCutShortLeavesTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  const std::string name = path("DOOR.SYS");
+  std::string old_content;
+  for (int n = 1; n <= 52; ++n) old_content += "line " + std::to_string(n) + "\r\n";
+  ASSERT_TRUE(put(name, old_content));
+  ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
+  const std::string new_content = old_content + "x\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // as the door's handlers set it
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const rlimit limit{new_content.size() - 1, new_content.size() - 1};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    PosixFileSystem files;
+    _exit(files.replace_file(name, new_content) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the rewrite reported success";
+  EXPECT_EQ(files_.read_file(name), old_content);
+  EXPECT_EQ(std::filesystem::directory_iterator(directory_)->path(), name);  // no temporary
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CutShortWrite,

@@ -231,10 +231,6 @@ class MemFileSystem : public FileSystem {
   bool append(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
   bool replace_file(const std::string& name, std::string_view data) override;
-  // No links in memory: the same as replace_file.
-  bool replace_bbs_file(const std::string& name, std::string_view data) override {
-    return replace_file(name, data);
-  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
