@@ -278,6 +278,7 @@ TEST_F(DoorRunTest, ADoor32SocketThatIsNoNumberIsALineThatCannotBeOpened) {
         {{1, "2"}, {2, handle}, {6, "Arthur Dent"}, {7, "ZAPHOD"}, {9, "60"}, {10, "1"}}, 11);
     const auto before = env.files.files;
     env.console.written.clear();
+    env.console.type("q", 1);  // ends a run that was let in
     EXPECT_EQ(run_program("RUN", "DOOR32.SYS"), 0);
     EXPECT_NE(
         env.console.written.find("The caller's line cannot be opened: DOOR32.SYS line 2 (\"" +
