@@ -165,6 +165,24 @@ TEST_F(CallerBookingTest, TheRunLineShowsOnlyWhatWasBooked) {
       << env.files.files["ZELMSYS.LOG"];
 }
 
+// A disk error on the victim's record during a robbery at random: the
+// attempt is called off before the fee, MARY's account is left as it was,
+// and the books do not grow.
+TEST_F(CallerBookingTest, ARobberyWhoseVictimCannotBeReadBooksNothing) {
+  const int before = books();
+  const UserRecord mary = stored(2);
+  env.files.fail_reads_of(ACCOUNT_FILE_NAME, 2);  // the first is the caller's own search
+  run("rrq");
+  env.files.stop_failing();
+  EXPECT_EQ(stored(2), mary);
+  EXPECT_EQ(stored(1).balance, 100);
+  EXPECT_EQ(stored(1).robberies_today, 0);
+  EXPECT_LE(books(), before);
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find("ZLMRUSER.DAT: record 2 could not be read"),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
+}
+
 TEST_F(CallerBookingTest, AnAccountFileThatCannotBeWrittenIsRefusedBeforeTheMenu) {
   env.files.fail_writes_to(ACCOUNT_FILE_NAME);
   const auto before = env.files.files;
