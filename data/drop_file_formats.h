@@ -33,7 +33,20 @@ struct DropFileCaller {
   double security_level = 0;
   double time_adjustment = 0;  // line 16 of the 34-line file; 0 elsewhere
   int node = 0;                // the BBS's node, where the file names it; 0 when not
+  // Why the door must not take this file at all (not the format its name
+  // says, nobody named, a time figure it cannot carry); "" when it may. A
+  // refused file is never written back.
+  std::string refusal;
+  // DOOR32.SYS comm type 2 whose line 2 is no descriptor number: the line
+  // the BBS meant cannot be opened, unless the sysop names it himself.
+  std::string socket_fault;
 };
+
+// The largest time figure, in seconds either way, that the door carries: a
+// file that says more is refused, so what goes back to the BBS is always
+// its own figure plus the run's change (2^30 seconds are 34 years; no BBS
+// hands out more).
+constexpr double MAX_TIME_FIGURE_SECONDS = 1 << 30;
 
 // The format of the drop file at `path`, by its base name.
 DropFileFormat drop_file_format(std::string_view path);
@@ -57,9 +70,10 @@ std::optional<NameChoice> name_choice_setting(const char* value);
 std::optional<TimeReturn> time_return_setting(const char* value, DropFileFormat format);
 
 // The DOOR.SYS in `content` with line 18 = `seconds_left` and line 19 = its
-// whole minutes; every other byte as it was, line ends and line count
-// included. A file shorter than 19 lines gets empty CR LF lines up to 19.
-std::string door_sys_with_time_left(std::string_view content, int32_t seconds_left);
+// whole minutes (rounded down, so a negative figure stays negative); every
+// other byte as it was, line ends and line count included. A file shorter
+// than 19 lines gets empty CR LF lines up to 19.
+std::string door_sys_with_time_left(std::string_view content, int64_t seconds_left);
 
 // A numeric line's value: leading blanks skipped, reading stops at the first
 // character that cannot continue a number, no number reads as 0.

@@ -21,6 +21,6 @@ std::string moduser_content(int32_t minutes) {
 
 bool moduser_write(const std::string& drop_file, int32_t minutes) {
   // The host deletes the file before the door starts, so it is made new in
-  // the BBS's directory, through a link as the BBS set it up.
-  return env().files->replace_bbs_file(moduser_path(drop_file), moduser_content(minutes));
+  // the BBS's directory, under the link rule of every file the door writes.
+  return env().files->replace_file(moduser_path(drop_file), moduser_content(minutes));
 }

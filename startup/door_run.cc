@@ -118,7 +118,21 @@ DropFileCaller read_caller() {
                 " is neither handle nor real. Terminating program.");
     exit_to_bbs();
   }
-  return read_drop_file_caller(format, game.drop_file_text, *names);
+  DropFileCaller caller = read_drop_file_caller(format, game.drop_file_text, *names);
+  if (!caller.refusal.empty()) {
+    print_local(name + " is refused: " + caller.refusal + ". Terminating program.");
+    exit_to_bbs();
+  }
+  // The sysop's own name for the line wins over a socket the file could
+  // not name.
+  const std::string line_setting = "ZELMOR_COM" + std::to_string(caller.port);
+  if (const char* line = std::getenv(line_setting.c_str());
+      !caller.socket_fault.empty() && (line == nullptr || *line == '\0')) {
+    print_local("The caller's line cannot be opened: " + caller.socket_fault +
+                ". Terminating program.");
+    exit_to_bbs();
+  }
+  return caller;
 }
 
 constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
@@ -301,7 +315,9 @@ void exit_to_bbs() {
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
-    report_exit_booking(book_caller());
+    const CallerBooking booking = book_caller();
+    report_exit_booking(booking);
+    tally_only_what_was_booked(booking);
     release_in_use_marker();
   }
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;

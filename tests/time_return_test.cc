@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DoorSysCase{"deposit and withdrawal", "d10\rw3\rq", nullptr, 0, 107, 3, 50, -420},
         DoorSysCase{"deposit, drop file unwritable", "d10\rq", DOOR_SYS, 1, 100, 0, 50, 0},
-        DoorSysCase{"withdrawal, drop file unwritable", "w10\rq", DOOR_SYS, 1, 90, 10, 50, 0},
+        // The BBS never gave the 24: the account keeps them.
+        DoorSysCase{"withdrawals, drop file unwritable", "w8\rw8\rw8\rq", DOOR_SYS, 1, 100, 0, 50,
+                    0},
         DoorSysCase{"withdrawal, account unwritable at exit", "w10\rq", ACCOUNT_FILE_NAME, 2, 100,
                     0, 50, 0},
         // The account keeps the deposit's minutes, so the BBS's file gets
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModUserCase{"withdrawal raises the deposit's limit", "w10\rd30\rq", nullptr, 0, 120, 0,
                     "Deposit How Much [30 minutes max]? "},
         ModUserCase{"deposit, bank file unwritable", "d10\rq", MODUSER_DAT, 1, 100, 20, ""},
-        ModUserCase{"withdrawal, bank file unwritable", "w10\rq", MODUSER_DAT, 1, 90, 20, ""},
+        ModUserCase{"withdrawal, bank file unwritable", "w10\rq", MODUSER_DAT, 1, 100, 20, ""},
         ModUserCase{"deposit, account unwritable at exit", "d10\rq", ACCOUNT_FILE_NAME, 2, 100, 20,
                     ""},
         ModUserCase{"deposit, then a transfer", "d10\rx5\rmar\ryq", nullptr, 0, 105, 10, ""}),
@@ -306,6 +308,69 @@ TEST(ModUserFile, EightBlankLinesThenTheMinutes) {
   EXPECT_EQ(moduser_content(12), "\n\n\n\n\n\n\n\n12\n");
   EXPECT_EQ(moduser_path("/sbbs/node1/DOOR32.SYS"), "/sbbs/node1/MODUSER.DAT");
   EXPECT_EQ(moduser_path("DOOR32.SYS"), "MODUSER.DAT");
+}
+
+struct RefusedFileCase {
+  const char* what;
+  std::string content;
+  const char* time_return;
+  std::string message;
+};
+
+// A file no BBS writes, or one whose time the door cannot hand back as the
+// file's own figure, is refused at entry with the reason on the local
+// screen; nothing is taken and the file is never rewritten.
+TEST_F(TimeReturnRun, AHostileDropFileIsRefusedAtEntryAndNeverWritten) {
+  std::string door_sys_with_18_19 = door_sys();
+  door_sys_with_18_19.replace(door_sys_with_18_19.find("3600\r\n60\r\n"), 10, "-3600\r\n60\r\n");
+  std::string lines34;
+  for (int n = 1; n <= 34; ++n)
+    lines34 += std::string(n == 2    ? "JOHN"
+                           : n == 7  ? "60"
+                           : n == 10 ? "TRUE"
+                           : n == 16 ? "-2147483000"
+                                     : "") +
+               "\r\n";
+  const RefusedFileCase cases[] = {
+      {"empty", "", "doorsys", "it has 0 lines, where a DOOR.SYS has 31 or more"},
+      {"17 lines", door_sys().substr(0, door_sys().find("3600\r\n")), "doorsys",
+       "it has 17 lines, where a DOOR.SYS has 31 or more"},
+      {"18 against 19", door_sys_with_18_19, "doorsys",
+       "line 18 gives -3600 seconds but line 19 60 minutes"},
+      {"blank names",
+       [] {
+         std::string content = door_sys();
+         content.replace(content.find("John"), 4, "    ");
+         return content;
+       }(),
+       "doorsys", "it names no caller"},
+  };
+  const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
+  for (const RefusedFileCase& c : cases) {
+    env.files.files[DOOR_SYS] = c.content;
+    env.console.written.clear();
+    run(c.time_return, "d10\rq");
+    EXPECT_NE(env.console.written.find(std::string(DOOR_SYS) + " is refused: " + c.message +
+                                       ". Terminating program."),
+              std::string::npos)
+        << c.what << "\n"
+        << env.console.written;
+    EXPECT_EQ(env.files.files[DOOR_SYS], c.content) << c.what;
+    EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts) << c.what;
+    EXPECT_FALSE(env.files.exists("ZELMORIN.USE")) << c.what;
+  }
+  // The 34-line file's line 16 beyond what the door carries.
+  unsetenv("ZELMOR_TIME_RETURN");
+  env.files.files["DORINFO.DAT"] = lines34;
+  env.console.written.clear();
+  env.console.type("d10\rq", 1);
+  run_program("RUN", "DORINFO.DAT");
+  EXPECT_NE(env.console.written.find("DORINFO.DAT is refused: line 16 gives -2147483000 seconds, "
+                                     "more than the door can carry. Terminating program."),
+            std::string::npos)
+      << env.console.written;
+  EXPECT_EQ(env.files.files["DORINFO.DAT"], lines34);
+  EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
 }
 
 }  // namespace
