@@ -136,14 +136,18 @@ void admit_to_jail(int victim_record, int cops_killed) {
   if (cells(3).prisoner > 0) {
     UserSlot& released = user_slot(2);
     released.record_number = cells(3).prisoner;
-    account_read(2);
+    // A record that could not be read is not released: writing the slot
+    // back would store another account's fields over his. He stays in
+    // jail, as his record says, and leaves the roster as the cells move.
     // He may be inside on another node: only his jail and parole change.
-    account_change(2, [](UserSlot& account) {
-      account.in_jail = 0;
-      account.paroled = 1;
-    });
-    log_post_message("You were released from jail due to overcrowded conditions.",
-                     released.record_number);
+    if (account_read(2)) {
+      account_change(2, [](UserSlot& account) {
+        account.in_jail = 0;
+        account.paroled = 1;
+      });
+      log_post_message("You were released from jail due to overcrowded conditions.",
+                       released.record_number);
+    }
   }
   cells(3) = cells(2);
   cells(2) = cells(1);

@@ -277,9 +277,12 @@ bool refresh_shared_figures() {
 
 namespace {
 
-// The save under the lock; `change` runs on the state as the file and this
-// run's own figures make it, before it is written.
-bool save_merged(ConfigWriter writer, const std::function<void()>& change) {
+// The save under the lock; `change`, when given, runs on the state as the
+// file and this run's own figures make it, before it is written; `jackpot`,
+// when given, stands in the file in place of the jackpot in memory (with
+// several nodes: the file's own, without this run's part of it).
+bool store_config(ConfigWriter writer, std::optional<int16_t> jackpot,
+                  const std::function<void()>& change) {
   FileSystem& files = *env().files;
   const ConfigFileLock lock;
   if (lock.held()) {
@@ -288,9 +291,17 @@ bool save_merged(ConfigWriter writer, const std::function<void()>& change) {
     const bool shared = writer == ConfigWriter::door_run && game.run.many_nodes;
     if (shared && on_disk) take_shared_figures(*on_disk);
     if (change) change();
-    if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) {
+    std::string image = merged_config(on_disk, writer);
+    if (jackpot) {
+      std::string value;
+      put_int16(value, shared ? game.on_disk.config_values(CV_CURRENT_JACKPOT) : *jackpot);
+      image.replace(JACKPOT_BYTES.offset, JACKPOT_BYTES.size, value);
+    }
+    if (files.replace_file(CONFIG_FILE_NAME, image)) {
       if (shared)
-        for (int index : SHARED_FIGURES) game.on_disk.config_values(index) = config_value(index);
+        for (int index : SHARED_FIGURES)
+          if (!jackpot || index != CV_CURRENT_JACKPOT)
+            game.on_disk.config_values(index) = config_value(index);
       return true;
     }
   } else if (change) {
@@ -303,7 +314,7 @@ bool save_merged(ConfigWriter writer, const std::function<void()>& change) {
 }  // namespace
 
 bool save_config(ConfigWriter writer) {
-  return save_merged(writer, nullptr);
+  return store_config(writer, std::nullopt, nullptr);
 }
 
 bool change_shared_tables(const std::function<void()>& change) {
@@ -311,18 +322,11 @@ bool change_shared_tables(const std::function<void()>& change) {
     change();
     return true;
   }
-  return save_merged(ConfigWriter::door_run, change);
+  return store_config(ConfigWriter::door_run, std::nullopt, change);
 }
 
 bool save_config_with_jackpot(int16_t jackpot) {
-  int16_t& in_memory = config_value(CV_CURRENT_JACKPOT);
-  // What stays out of the file stays this run's own, on top of whatever
-  // jackpot the save leaves in memory.
-  const int kept = in_memory - jackpot;
-  in_memory = jackpot;
-  const bool saved = save_config();
-  add_to_counter(in_memory, kept);
-  return saved;
+  return store_config(ConfigWriter::door_run, jackpot, nullptr);
 }
 
 void set_default_config() {

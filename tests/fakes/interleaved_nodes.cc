@@ -146,14 +146,10 @@ bool NodeFiles::append(const std::string& name, std::string_view data) {
   return true;
 }
 
-bool NodeFiles::write_file(const std::string& name, std::string_view data) {
+bool NodeFiles::replace_file(const std::string& name, std::string_view data) {
   if (!nodes_.step(node_)) return false;
   files()[name] = std::string(data);
   return true;
-}
-
-bool NodeFiles::replace_file(const std::string& name, std::string_view data) {
-  return write_file(name, data);
 }
 
 bool NodeFiles::create_new(const std::string& name) {

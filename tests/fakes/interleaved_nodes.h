@@ -89,11 +89,7 @@ class NodeFiles : public FileSystem {
                                      int64_t size) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
-  bool replace_bbs_file(const std::string& name, std::string_view data) override {
-    return replace_file(name, data);
-  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
