@@ -61,6 +61,7 @@ class TimeReturnRun : public ::testing::Test {
     unsetenv("ZELMOR_TIME_RETURN");
     unsetenv("ZELMOR_MINUTE_BANK");
     unsetenv("ZELMOR_STARTING_BALANCE");
+    unsetenv("ZELMOR_NODES");
   }
 
   void run(const char* time_return, const std::string& keys) {
@@ -169,28 +170,32 @@ TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {
     const char* starting;  // ZELMOR_STARTING_BALANCE, nullptr for unset
     int balance;
   };
-  for (const Case& c : {Case{nullptr, nullptr, 30}, Case{nullptr, "75", 75}, Case{nullptr, "0", 0},
-                        Case{"doorsys", "75", 0}}) {
-    SCOPED_TRACE(std::string(c.time_return ? c.time_return : "none") + " " +
-                 (c.starting ? c.starting : "unset"));
-    SetUp();
-    config_value(CV_MIN_JACKPOT) = 0;  // the jackpot's own grant stays out of the count
-    env.files.files["ZELMOR.CFG"] = encode_config();
-    std::string file = door_sys();
-    file.replace(file.find("John"), 4, "Newcomer");
-    env.files.files[DOOR_SYS] = file;
-    env.files.files["ZELMSYS.LOG"] = "";
-    if (c.starting) setenv("ZELMOR_STARTING_BALANCE", c.starting, 1);
-    run(c.time_return, "q");
-    TearDown();
-    EXPECT_EQ(stored(3).name.trimmed(), "NEWCOMER");
-    EXPECT_EQ(stored(3).balance, c.balance);
-    const bool told = env.files.files["ZELMSYS.LOG"].find("New account NEWCOMER starts with " +
-                                                          std::to_string(c.balance) + " minutes") !=
-                      std::string::npos;
-    EXPECT_EQ(told, c.balance > 0) << env.files.files["ZELMSYS.LOG"];
-    EXPECT_EQ(game.run.seconds_granted, 60 * c.balance);
-  }
+  // With several nodes too, where his record is written as his changes to
+  // the file's: the grant is one of them.
+  for (const char* nodes : {"one", "many"})
+    for (const Case& c : {Case{nullptr, nullptr, 30}, Case{nullptr, "75", 75},
+                          Case{nullptr, "0", 0}, Case{"doorsys", "75", 0}}) {
+      SCOPED_TRACE(std::string(c.time_return ? c.time_return : "none") + " " +
+                   (c.starting ? c.starting : "unset") + " " + nodes);
+      setenv("ZELMOR_NODES", nodes, 1);
+      SetUp();
+      config_value(CV_MIN_JACKPOT) = 0;  // the jackpot's own grant stays out of the count
+      env.files.files["ZELMOR.CFG"] = encode_config();
+      std::string file = door_sys();
+      file.replace(file.find("John"), 4, "Newcomer");
+      env.files.files[DOOR_SYS] = file;
+      env.files.files["ZELMSYS.LOG"] = "";
+      if (c.starting) setenv("ZELMOR_STARTING_BALANCE", c.starting, 1);
+      run(c.time_return, "q");
+      TearDown();
+      EXPECT_EQ(stored(3).name.trimmed(), "NEWCOMER");
+      EXPECT_EQ(stored(3).balance, c.balance);
+      const bool told = env.files.files["ZELMSYS.LOG"].find("New account NEWCOMER starts with " +
+                                                            std::to_string(c.balance) +
+                                                            " minutes") != std::string::npos;
+      EXPECT_EQ(told, c.balance > 0) << env.files.files["ZELMSYS.LOG"];
+      EXPECT_EQ(game.run.seconds_granted, 60 * c.balance);
+    }
 }
 
 TEST_F(TimeReturnRun, AStartingBalanceThatIsNoNumberEndsTheRunBeforeAnythingIsTaken) {
