@@ -311,6 +311,9 @@ void expect_nothing_lost(const Start& start, const Outcome& outcome) {
     EXPECT_EQ(account(files, record).balance, expected[record])
         << account(files, record).name.trimmed() << "'s account lost an update";
     EXPECT_EQ(fee_notices[record], 1) << "the day's fee charged other than once";
+    EXPECT_GE(account(files, record).balance, 0);
+    EXPECT_GE(account(files, record).time_cops, 0);
+    EXPECT_GE(account(files, record).booby_traps, 0);
   }
 
   const std::string config = in(files, CONFIG_FILE_NAME).value_or("");
