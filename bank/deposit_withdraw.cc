@@ -8,6 +8,7 @@
 
 #include "bank/amount_input.h"
 #include "bank/bank_messages.h"
+#include "data/caller_booking.h"
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 #include "terminal/input.h"
@@ -24,13 +25,19 @@ void deposit_time() {
   if (caller.balance + maximum > cap) maximum = cap - caller.balance;
 
   const std::optional<int> amount = ask_amount("Deposit", maximum);
-  if (!amount) {
-    show_refusal("You Can't Deposit That Amount!", 0);
-  } else {
+  // Another node may have credited him meanwhile: the cap is looked at
+  // again on his record as it stands.
+  const auto deposit = [&] {
+    if (*amount > 0 && caller.balance + *amount > cap) return false;
     caller.balance = static_cast<int16_t>(caller.balance + *amount);
     game.run.time_budget = std::max<int32_t>(0, game.run.time_budget - int32_t{*amount} * 60);
     game.run.minutes_deposited += *amount;
     game.run.tally.deposited += *amount;
+    return true;
+  };
+  if (!amount || !book_move(deposit)) {
+    show_refusal("You Can't Deposit That Amount!", 0);
+  } else {
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE});
   }
@@ -45,14 +52,20 @@ void withdraw_time() {
   if (caller.balance < maximum) maximum = caller.balance;
 
   const std::optional<int> amount = ask_amount("Withdraw", maximum);
-  if (!amount) {
-    show_refusal("You Can't Withdraw That Amount!", 0);
-  } else {
+  // Another node may have robbed him meanwhile: the balance is looked at
+  // again as it stands.
+  const auto withdraw = [&] {
+    if (*amount > caller.balance) return false;
     caller.balance = static_cast<int16_t>(caller.balance - *amount);
     caller.withdrawn_today = static_cast<int16_t>(caller.withdrawn_today + *amount);
     game.run.time_budget += int32_t{*amount} * 60;
     game.run.minutes_withdrawn += *amount;
     game.run.tally.withdrawn += *amount;
+    return true;
+  };
+  if (!amount || !book_move(withdraw)) {
+    show_refusal("You Can't Withdraw That Amount!", 0);
+  } else {
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_WITHDRAWN_TODAY});
   }

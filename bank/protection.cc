@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "bank/bank_messages.h"
+#include "data/caller_booking.h"
 #include "data/game_state.h"
 #include "screens/main_screen.h"
 #include "terminal/input.h"
@@ -20,16 +21,23 @@ constexpr const char* NOT_ENOUGH = "You Do Not Have Enough In Your Account!";
 void buy_one(int16_t& count, int limit_index, int cost_index, const char* at_limit,
              std::initializer_list<int> fields) {
   UserSlot& caller = user_slot(1);
-  if (count >= config_value(limit_index)) {
-    show_refusal(at_limit, 0);
-  } else if (caller.balance < config_value(cost_index)) {
-    show_refusal(NOT_ENOUGH, 0);
-  } else {
+  const char* refusal = nullptr;
+  const bool bought = book_move([&] {
+    if (count >= config_value(limit_index))
+      refusal = at_limit;
+    else if (caller.balance < config_value(cost_index))
+      refusal = NOT_ENOUGH;
+    if (refusal != nullptr) return false;
     caller.balance = static_cast<int16_t>(caller.balance - config_value(cost_index));
     game.run.tally.bought += config_value(cost_index);
     count = static_cast<int16_t>(count + 1);
+    return true;
+  });
+  if (bought) {
     show_done(0);
     redraw_fields(fields);
+  } else {
+    show_refusal(refusal, 0);
   }
   pause_for_key(2);
 }
@@ -44,9 +52,9 @@ void hire_time_cop() {
 
 void terminate_time_cop() {
   UserSlot& caller = user_slot(1);
-  if (caller.time_cops <= 0) {
-    show_refusal("You Don't Have Any!", 0);
-  } else {
+  // A robbery on another node may have taken his last cop meanwhile.
+  const bool released = book_move([&] {
+    if (caller.time_cops <= 0) return false;
     // A cop resells for no more than he costs to hire now, so hiring and
     // releasing in turn cannot print minutes. The part of the credit above
     // the cap is lost.
@@ -55,6 +63,11 @@ void terminate_time_cop() {
     game.run.seconds_granted += 60 * resold;
     game.run.tally.sold += resold;
     caller.time_cops = static_cast<int16_t>(caller.time_cops - 1);
+    return true;
+  });
+  if (!released) {
+    show_refusal("You Don't Have Any!", 0);
+  } else {
     show_done(0);
     redraw_fields({FIELD_ACCOUNT_BALANCE, FIELD_TIME_COPS, FIELD_DAILY_COP_FEE});
   }

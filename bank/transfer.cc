@@ -52,7 +52,16 @@ void transfer_time() {
   // at the receiver. The payer's record reaches the file before the payee's,
   // so a crash in between loses the gift rather than doubling it; a gift
   // that cannot be stored on either side is undone.
-  caller.balance = static_cast<int16_t>(caller.balance - *amount);
+  // Another node may have robbed him while he chose: the balance is looked
+  // at again as it stands.
+  if (!book_move([&] {
+        if (*amount > caller.balance) return false;
+        caller.balance = static_cast<int16_t>(caller.balance - *amount);
+        return true;
+      })) {
+    show_refusal("You Can't Transfer That Amount!", 2);
+    return;
+  }
   const UserRecord receiver_before = receiver;
   if (!checkpoint_caller() ||
       !account_change(2, [&](UserSlot& account) { credit_balance(account, *amount); })) {

@@ -7,6 +7,7 @@
 #include "crime/jail.h"
 #include "crime/robbery.h"
 #include "data/account_file.h"
+#include "data/caller_booking.h"
 #include "data/game_state.h"
 #include "platform/random.h"
 #include "screens/main_screen.h"
@@ -88,13 +89,22 @@ void rob_somebody() {
     return;
   }
 
-  // The fee feeds the jackpot; from here on the attempt counts.
+  // The fee feeds the jackpot; from here on the attempt counts. Another
+  // node may have robbed the robber while he chose: his balance is looked
+  // at again as it stands.
   UserSlot& caller = user_slot(1);
   const int fee = config_value(CV_ROBBERY_ATTEMPT_COST);
-  caller.balance = static_cast<int16_t>(caller.balance - fee);
-  game.run.minutes_paid_to_jackpot += fee;
-  add_to_counter(config_value(CV_CURRENT_JACKPOT), fee);
-  game.run.tally.robbery_fees += fee;
+  if (!book_move([&] {
+        if (caller.balance < fee) return false;
+        caller.balance = static_cast<int16_t>(caller.balance - fee);
+        game.run.minutes_paid_to_jackpot += fee;
+        add_to_counter(config_value(CV_CURRENT_JACKPOT), fee);
+        game.run.tally.robbery_fees += fee;
+        return true;
+      })) {
+    show_bright(1, "You Do Not Have Enough In Your Account. Deposit Some Time.", 3);
+    return;
+  }
   send_text(ansi_colour(6, 1));
   show_field(FIELD_ACCOUNT_BALANCE);
   if (lower_panel_showing(LOTTERY_INFORMATION)) {

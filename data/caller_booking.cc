@@ -12,6 +12,7 @@
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/drop_file.h"
+#include "data/file_lock.h"
 #include "data/game_state.h"
 #include "data/moduser_file.h"
 #include "platform/env.h"
@@ -203,4 +204,15 @@ bool sync_caller() {
   account_merge(1, game.on_disk.caller, false);
   refresh_shared_figures();
   return static_cast<const UserRecord&>(user_slot(1)) != before;
+}
+
+bool book_move(const std::function<bool()>& move) {
+  if (!game.run.many_nodes) return move();
+  const ConfigFileLock settings;
+  const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
+  sync_caller();
+  if (!move()) return false;
+  book_caller();
+  game.run.time_budget_synced = game.run.time_budget;
+  return true;
 }

@@ -8,6 +8,8 @@
 // caller's account.
 #pragma once
 
+#include <functional>
+
 struct CallerBooking {
   bool account_written = false;
   bool drop_file_written = false;
@@ -54,3 +56,13 @@ bool checkpoint_caller();
 // robbery, a release from jail, tickets sold). True when that changed his
 // record.
 bool sync_caller();
+
+// A command's check and its change of the caller's own record, made as one
+// step: `move` tests what it needs (his balance, his cops) and makes its
+// change, or returns false and changes nothing. With several nodes it runs
+// under the settings and account locks on his record and the figures as
+// the files hold them, and the caller is booked before the locks are let
+// go, so that no other node's change (a robbery of him) can come between
+// the test and the write and leave him less than nothing. With one node it
+// is `move` alone. Returns what `move` returned.
+bool book_move(const std::function<bool()>& move);

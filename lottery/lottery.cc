@@ -48,16 +48,19 @@ std::string ask_for_pick() {
 void buy_lottery_ticket() {
   UserSlot& caller = user_slot(1);
   const int cost = config_value(CV_LOTTO_TICKET_COST);
-  if (caller.balance < cost) {
+  if (!book_move([&] {
+        if (caller.balance < cost) return false;
+        caller.balance = static_cast<int16_t>(caller.balance - cost);
+        game.run.minutes_paid_to_jackpot += cost;
+        game.run.tally.tickets += cost;
+        add_to_counter(config_value(CV_TICKETS_SOLD_TODAY), 1);
+        feed_jackpot(cost);
+        return true;
+      })) {
     show_status_line(bright(RED) + "You Do Not Have Enough In Your Account!", 0);
     pause_for_key(3);
     return;
   }
-  caller.balance = static_cast<int16_t>(caller.balance - cost);
-  game.run.minutes_paid_to_jackpot += cost;
-  game.run.tally.tickets += cost;
-  add_to_counter(config_value(CV_TICKETS_SOLD_TODAY), 1);
-  feed_jackpot(cost);
   redraw_figures(FIELD_TICKETS_SOLD_TODAY);
 
   const std::string pick = ask_for_pick();

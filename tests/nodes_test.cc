@@ -115,6 +115,19 @@ TEST_F(ManyNodes, ARobberyWhileHeIsInsideStaysOnHisRecordBesideHisOwnMoves) {
   EXPECT_NE(env.line.sent.find("160"), std::string::npos);
 }
 
+TEST_F(ManyNodes, ARobberyWhileHeTypesAWithdrawalLeavesHimNoLessThanNothing) {
+  accounts[0].balance = 40;
+  run({{"Select Command [", "w"}, {"Withdraw How Much", "30\r"}, {"Select Command [", "q"}},
+      "Withdraw How Much [", [&] {
+        UserRecord robbed = record(1);
+        robbed.balance = 15;
+        write_record(1, robbed);
+      });
+  EXPECT_NE(env.line.sent.find("You Can't Withdraw That Amount!"), std::string::npos);
+  EXPECT_EQ(record(1).balance, 15);
+  EXPECT_EQ(line_16(), 0);
+}
+
 TEST_F(ManyNodes, AReleaseFromAFullJailWhileHeThinksItOverCostsHimNothing) {
   accounts[0].in_jail = 1;
   game.jail_cells(1) = {1, 2, 0};
