@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,8 +104,24 @@ class SerialPort {
   virtual std::string port_open_error() = 0;
 };
 
+// A file held open across many reads (and writes) at offsets, so that a
+// scan of a long file opens it once. Closed when destroyed.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // Up to `size` bytes from `offset` into `into`, which has room for them:
+  // the number read, fewer at the end of the file, or -1 when the read
+  // fails.
+  virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
+  // As FileSystem::write_at_unsynced, through this file; false for a file
+  // opened only to read.
+  virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
+  // Puts what was written through any descriptor of the file on disk.
+  virtual bool sync() = 0;
+};
+
 // Files in the current directory (and the drop file, wherever the sysop put
-// it). Every call opens, works and closes; nothing stays open.
+// it). Every call opens, works and closes; only an OpenedFile stays open.
 //
 // The door's own files are never written through a symlink unless the link
 // and the file it names have the same owner (the kernel's protected_symlinks
@@ -141,6 +158,11 @@ class FileSystem {
     into = std::move(*bytes);
     return true;
   }
+  // The file held open to read; nothing when it cannot be read.
+  virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
+  // The same to read and write, created empty when missing, where the door
+  // may write it (a symlink as for write_at); nothing when it cannot be.
+  virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
   // Appends, creating the file when it does not exist. The bytes go to the
