@@ -23,6 +23,7 @@
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/waits.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ void run_daily_maintenance() {
   show_line("Daily maintenance run. Standby...");
   maintain_day();
   show_line("Done!");
-  pause_for_key(1);
+  // For whoever watches to read it; MAINT under cron has nobody.
+  if (line_active() || env().console->visible()) pause_for_key(1);
   send_text(std::string(CSI) + "2J");
 }

@@ -62,6 +62,9 @@ class LocalConsole {
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
   virtual bool interactive() = 0;
+  // False when nothing written here reaches a screen (no terminal at all:
+  // cron, systemd), so a pause for the sysop to read it waits for nobody.
+  virtual bool visible() { return true; }
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,

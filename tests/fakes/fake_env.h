@@ -130,6 +130,8 @@ class RecordedConsole : public LocalConsole {
   // showed and takes no more output.
   bool sysop_present = true;
   bool hung_up = false;
+  // False for a console with no screen at all, as under cron.
+  bool has_screen = true;
 
   // The characters of one video-memory row, columns 1-80.
   std::string video_row(int row) const;
@@ -149,6 +151,7 @@ class RecordedConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
+  bool visible() override { return has_screen; }
   // What the platform would pass on to standard error without a terminal.
   std::vector<std::string> sysop_notices;
   void notify_sysop(std::string_view text) override { sysop_notices.emplace_back(text); }
