@@ -33,6 +33,8 @@
 //
 // The program is also its own floor: `door_bench --echo` echoes the line
 // named by ZELMOR_COM1, `door_bench --echo-fd N` echoes descriptor N.
+// `door_bench --door-directory DIR` fills DIR as the start figure's door
+// directory and ends, for a look at one start with strace or perf.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -266,7 +268,7 @@ pid_t spawn(const Spawn& program, const std::string& directory, int tty, int nul
 struct Ended {
   double wall = 0;
   double cpu = 0;
-  long peak_kib = 0;
+  long minor_faults = 0;
 };
 
 Ended reap(pid_t pid, Clock::time_point start) {
@@ -279,7 +281,7 @@ Ended reap(pid_t pid, Clock::time_point start) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a spawned program failed");
-  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
 }
 
 // Reads what is there on `fd` (non-blocking) onto `into`.
@@ -524,7 +526,23 @@ RunTimes door_run_once(int accounts) {
 
 // The door started by the minimal spawner, from fork to the title on the
 // caller's line; Q ends it there.
-double door_to_title(const harness::ScratchDir& dir, const Spawn& door, Terminals& terminals) {
+struct Start {
+  double to_title;
+  long faults;  // minor page faults to the title
+};
+
+long minor_faults(pid_t pid) {
+  const std::string content = proc_file(pid, "stat");
+  const size_t paren = content.rfind(')');
+  if (paren == std::string::npos) return 0;
+  std::istringstream fields(content.substr(paren + 2));
+  std::string field;
+  for (int i = 3; i <= 10 && fields >> field; ++i)
+    if (i == 10) return std::stol(field);
+  return 0;
+}
+
+Start door_to_title(const harness::ScratchDir& dir, const Spawn& door, Terminals& terminals) {
   std::string line;
   const auto start = Clock::now();
   const pid_t pid = spawn(door, dir.path(), terminals.local.slave, -1);
@@ -535,6 +553,7 @@ double door_to_title(const harness::ScratchDir& dir, const Spawn& door, Terminal
     drain(terminals.local.master, nullptr);
   }
   const double to_title = seconds_since(start);
+  const long faults = minor_faults(pid);
   if (::write(terminals.line.master, "Q", 1) != 1) fail("cannot type on the line");
   for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
     pollfd ready[2] = {{terminals.line.master, POLLIN, 0}, {terminals.local.master, POLLIN, 0}};
@@ -542,7 +561,7 @@ double door_to_title(const harness::ScratchDir& dir, const Spawn& door, Terminal
     drain(terminals.line.master, nullptr);
     drain(terminals.local.master, nullptr);
   }
-  return to_title;
+  return {to_title, faults};
 }
 
 void measure_start() {
@@ -550,15 +569,20 @@ void measure_start() {
   Terminals terminals;
   const Spawn door({ZELMOR_BINARY, "RUN"}, plain_environment(terminals.line.slave_path));
   const Spawn bare({"/bin/true"}, plain_environment(terminals.line.slave_path));
-  std::vector<double> title, true_start;
+  std::vector<double> title, true_start, title_faults, true_faults;
   for (int i = 0; i < 3 * RUNS; ++i) {
     prepare(dir, 1);
-    std::filesystem::remove(dir.path_of("ZELMORIN.USE"));
-    title.push_back(door_to_title(dir, door, terminals));
+    const Start started = door_to_title(dir, door, terminals);
+    title.push_back(started.to_title);
+    title_faults.push_back(static_cast<double>(started.faults));
     const auto start = Clock::now();
-    true_start.push_back(reap(spawn(bare, dir.path(), terminals.local.slave, -1), start).wall);
+    const Ended bare_end = reap(spawn(bare, dir.path(), terminals.local.slave, -1), start);
+    true_start.push_back(bare_end.wall);
+    true_faults.push_back(static_cast<double>(bare_end.minor_faults));
   }
   report("start to the title text", 1000 * median(title), 1000 * median(true_start), "ms",
+         "/bin/true, spawned alike");
+  report("minor page faults to the title", median(title_faults), median(true_faults), "",
          "/bin/true, spawned alike");
 }
 
@@ -794,6 +818,14 @@ void print_figures() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) echo_line();
+  if (argc > 2 && std::strcmp(argv[1], "--door-directory") == 0) {
+    harness::ScratchDir dir;
+    prepare(dir, 1);
+    for (const char* name : {"ZELMOR.CFG", "ZLMRUSER.DAT", "DROP.DAT"})
+      std::filesystem::copy_file(dir.path_of(name), std::string(argv[2]) + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[1], "--echo-fd") == 0) {
     const int fd = std::atoi(argv[2]);
     echo_forever(fd, fd);
