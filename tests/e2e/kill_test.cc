@@ -134,10 +134,13 @@ void next_caller_gets_in(const ScratchDir& dir) {
 
 // Yes to the victim, the fight, then the menu, or the jail's offer, which
 // is taken.
+// The fight's pauses and the result's are what chance decides, not what the
+// trial checks: each is ended at once.
 DoorStep fight_and_jail() {
   return {"the fight", [](Program& door) {
             door.type(Side::local, "y");
-            if (!door.wait_until(
+            if (!harness::hurry_locally(
+                    door,
                     [&] {
                       return door.screen(Side::local).row_text(24).find("Select Command [") !=
                                  std::string::npos ||
@@ -146,8 +149,9 @@ DoorStep fight_and_jail() {
                     FIGHT_TIMEOUT))
               return false;
             if (!door.screen(Side::local).contains("pay up now")) return true;
-            return harness::type_locally(
-                door, "y", harness::prompt_shows(door, Side::local, "Select Command"));
+            door.type(Side::local, "y");
+            return harness::hurry_locally(
+                door, harness::prompt_shows(door, Side::local, "Select Command"));
           }};
 }
 
@@ -168,6 +172,15 @@ DoorStep any_key_to_menu() {
               return door.screen(Side::local).row_text(24).find("Select Command [") !=
                      std::string::npos;
             });
+          }};
+}
+
+// The day's maintenance and the title, the pause after its "Done!" ended
+// as the title's is.
+DoorStep through_maintenance() {
+  return {"past the maintenance and the title", [](Program& door) {
+            return harness::hurry_locally(
+                door, harness::prompt_shows(door, Side::local, "Select Command"));
           }};
 }
 
@@ -238,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
          unwritable_victim_scenario(),
          scenario("LogViewer", false,
                   {harness::enter_step(), show_logs(), any_key_to_menu(), harness::quit_step()}),
-         scenario("Maintenance", true, {harness::enter_step(), harness::quit_step()}),
+         scenario("Maintenance", true, {through_maintenance(), harness::quit_step()}),
          scenario("EditorSave", false, {editor_save()}, true)},
         GROUPS)),
     [](const auto& case_info) { return harness::trial_group_name(case_info.param); });
