@@ -73,8 +73,8 @@ bool search_accounts(int slot, const Matches& matches) {
   for (;;) {
     block_records = std::clamp(count - block_first + 1, 0, RECORDS_PER_BLOCK);
     const auto block_size = static_cast<std::size_t>(block_records) * ACCOUNT_RECORD_SIZE;
-    const int64_t got = file->read_at(record_offset(block_first), room.get(),
-                                      static_cast<int64_t>(block_size));
+    const int64_t got =
+        file->read_at(record_offset(block_first), room.get(), static_cast<int64_t>(block_size));
     if (got < 0) return false;
     block = std::string_view(room.get(), static_cast<std::size_t>(got));
     for (int i = 0; i < block_records && found == 0; ++i)

@@ -185,7 +185,8 @@ bool log_find_next(int owner, int& index, LogScan& scan) {
     if (index < scan.first || index >= scan.first + scan.held) {
       // Taken once and never cleared: only the bytes read are looked at.
       if (!scan.block) scan.block = std::make_unique_for_overwrite<char[]>(READ_AHEAD_BYTES);
-      const int64_t got = scan.file->read_at(record_offset(index), scan.block.get(), READ_AHEAD_BYTES);
+      const int64_t got =
+          scan.file->read_at(record_offset(index), scan.block.get(), READ_AHEAD_BYTES);
       scan.first = index;
       scan.held = whole_records(got);
       if (scan.held == 0) return false;

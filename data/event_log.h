@@ -51,9 +51,9 @@ void log_post_message(std::string_view text, int owner);
 // appended meanwhile are found too.
 struct LogScan {
   std::unique_ptr<OpenedFile> file;  // opened to update where the door may
-  std::unique_ptr<char[]> block;  // room for a block, taken at the first read
-  int first = 0;                  // the record number of the block's first record
-  int held = 0;                   // the whole records the block holds
+  std::unique_ptr<char[]> block;     // room for a block, taken at the first read
+  int first = 0;                     // the record number of the block's first record
+  int held = 0;                      // the whole records the block holds
   bool marks_unflushed = false;
 };
 

@@ -49,7 +49,8 @@ bool on_row(Program& door, int row, const std::string& text, double timeout = 10
 // the sysop's keyboard: a wait this case hangs up at is reached without
 // sitting out the others.
 void at_menu(Program& door) {
-  ASSERT_TRUE(harness::hurry_locally(door, [&] { return on_row(door, 24, "Select Command [", 0); }));
+  ASSERT_TRUE(
+      harness::hurry_locally(door, [&] { return on_row(door, 24, "Select Command [", 0); }));
 }
 
 // A deposit of 5 minutes, so the saved account and line 16 show that the
