@@ -31,6 +31,9 @@
 //
 //   build/tests/door_bench [idle seconds] [echo samples]
 //
+// It prints the figures twice: as a plain table, and as the README's table
+// with the build type named.
+//
 // The program is also its own floor: `door_bench --echo` echoes the line
 // named by ZELMOR_COM1, `door_bench --echo-fd N` echoes descriptor N.
 // `door_bench --door-directory DIR` fills DIR as the start figure's door
@@ -81,6 +84,14 @@ constexpr int LAST_ACCOUNT = 32767;
 constexpr int RUNS = 7;        // of each whole-run figure; the median is shown
 constexpr int MAINT_RUNS = 5;  // of each MAINT figure
 constexpr int CALLERS_NOTICES = 9;
+
+// 1000000 as "1,000,000".
+std::string grouped(int number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -715,9 +726,8 @@ void measure_log_viewer(int records) {
     view.push_back(view_logs_once(dir));
     read.push_back(plain_read(dir));
   }
-  char what[96];
-  std::snprintf(what, sizeof what, "log view, %d notices of %d", CALLERS_NOTICES, records);
-  report_timed(what, view, read, "plain read");
+  report_timed("log view, " + std::to_string(CALLERS_NOTICES) + " notices of " + grouped(records),
+               view, read, "plain read");
 }
 
 // --- MAINT ---------------------------------------------------------------------
@@ -798,11 +808,11 @@ void measure_maintenance(int accounts, int notices) {
   }
   lay_out(dir, files);
   const long peak = maint_peak_kib(dir, program);
-  char what[96];
-  std::snprintf(what, sizeof what, "MAINT, %d accounts, %d notices", accounts, notices);
-  report_timed(what, maint, copy, "plain copy");
-  figures.push_back({std::string(what) + ", peak memory", static_cast<double>(peak) / 1024,
-                     figures[1].floor, "MiB", "sleep(1)"});
+  const std::string what =
+      "MAINT, " + grouped(accounts) + " accounts, " + grouped(notices) + " notices";
+  report_timed(what, maint, copy, "plain copy, synced");
+  figures.push_back({what + ", peak memory", static_cast<double>(peak) / 1024, figures[1].floor,
+                     "MiB", "sleep(1)"});
 }
 
 void print_figures() {
@@ -811,6 +821,19 @@ void print_figures() {
     std::printf("%-52s %9.3f %-2s %9.3f %-2s %9.1fx  %s\n", f.what.c_str(), f.value, f.unit.c_str(),
                 f.floor, f.unit.c_str(), f.floor > 0 ? f.value / f.floor : 0.0,
                 f.floor_name.c_str());
+  }
+}
+
+// The same figures as the README's table, for pasting there whole.
+void print_markdown(double idle_seconds, int samples) {
+  std::printf("\n`build/tests/door_bench %g %d` of a %s build:\n\n", idle_seconds, samples,
+              ZELMOR_BUILD_TYPE);
+  std::printf("| figure | door | floor | ratio | floor is |\n|---|---|---|---|---|\n");
+  for (const Figure& f : figures) {
+    const char* space = f.unit.empty() ? "" : " ";
+    std::printf("| %s | %.3f%s%s | %.3f%s%s | %.1fx | %s |\n", f.what.c_str(), f.value, space,
+                f.unit.c_str(), f.floor, space, f.unit.c_str(),
+                f.floor > 0 ? f.value / f.floor : 0.0, f.floor_name.c_str());
   }
 }
 
@@ -842,5 +865,6 @@ int main(int argc, char** argv) {
            {1000, 100000}, {LAST_ACCOUNT, 10000}, {LAST_ACCOUNT, 100000}, {LAST_ACCOUNT, 1000000}})
     measure_maintenance(accounts, notices);
   print_figures();
+  print_markdown(idle_seconds, samples);
   return 0;
 }
