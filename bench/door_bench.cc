@@ -757,15 +757,18 @@ Timed maint_once(const harness::ScratchDir& dir, const Spawn& maint) {
 }
 
 // The same run watched for its peak resident set, apart from the timed
-// runs: the child's own maximum in rusage counts the spawner's pages it
-// shared before exec.
+// runs. Only looks after the exec count: before it, the child is the
+// spawner's copy and holds its pages (rusage's maximum counts them too).
 long maint_peak_kib(const harness::ScratchDir& dir, const Spawn& maint) {
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t pid = spawn(maint, dir.path(), -1, null_fd);
   ::close(null_fd);
+  const std::filesystem::path exe = "/proc/" + std::to_string(pid) + "/exe";
   long peak = 0;
   for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
-    peak = std::max(peak, peak_rss_kib(pid));
+    std::error_code error;
+    if (std::filesystem::read_symlink(exe, error) == ZELMOR_BINARY)
+      peak = std::max(peak, peak_rss_kib(pid));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return peak;
