@@ -173,6 +173,18 @@ DoorStep fight_and_jail() {
           }};
 }
 
+// Yes to the victim, the fight's pauses ended at once, until `text` has
+// been sent (its own pause may be over before the screen is looked at).
+DoorStep fight_until(const std::string& text) {
+  return {"the fight until " + text, [text](Program& door) {
+            const std::size_t from = door.raw(Side::local).size();
+            door.type(Side::local, "y");
+            return harness::hurry_locally(
+                door, [&] { return door.raw(Side::local).find(text, from) != std::string::npos; },
+                FIGHT_TIMEOUT);
+          }};
+}
+
 // S, until the notices and their "Press A Key To Continue" show.
 DoorStep show_logs() {
   return {"s for the notices", [](Program& door) {
@@ -242,7 +254,7 @@ CrashScenario unwritable_victim_scenario() {
       scenario("RobberyOfAnUnwritableVictim", false,
                {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
                 harness::key_step("s", "Rob Who"), harness::answer_step("ZED", "[Y/N]"),
-                harness::key_step("y", "The Robbery Could Not Be Recorded, Nothing Was Stolen."),
+                fight_until("The Robbery Could Not Be Recorded, Nothing Was Stolen."),
                 harness::quit_step()});
   s.prepare = prepare_unwritable_victim;
   s.options.file_size_limit = (UNWRITABLE_VICTIM_RECORD - 1) * ACCOUNT_RECORD_SIZE;
