@@ -34,9 +34,7 @@ class PosixFileSystem : public FileSystem {
   // length and bytes, so no torn record is left.
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
-  bool replace_bbs_file(const std::string& name, std::string_view data) override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
