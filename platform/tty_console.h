@@ -108,6 +108,7 @@ class NullConsole : public LocalConsole {
   int read_key() override { return 0; }
   bool key_waiting() override { return false; }
   bool interactive() override { return false; }
+  bool visible() override { return false; }
 
  private:
   StandardError* unseen_ = nullptr;

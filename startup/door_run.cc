@@ -273,12 +273,14 @@ void enter_door() {
 
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
-  if (!env().files->exists(ACCOUNT_FILE_NAME))
-    refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
   // Every booking would be lost, and a withdrawal would reach the BBS while
-  // the account never shows it.
-  if (!account_file_writable())
+  // the account never shows it. A file the door may write is there too, so
+  // the usual case takes one open.
+  if (!account_file_writable()) {
+    if (!env().files->exists(ACCOUNT_FILE_NAME))
+      refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
+  }
   if (game.run.many_nodes)
     enter_among_others(caller.name);
   else

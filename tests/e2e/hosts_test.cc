@@ -235,8 +235,11 @@ TEST_P(Host, CallerNameTimeTierAndTheMovesReachTheHostOnce) {
   }
 
   ASSERT_TRUE(caller_types(door, caller, "\r", local_prompt(door, "Select Command")));
-  EXPECT_TRUE(caller.screen().row_text(24).find("Select Command") != std::string::npos)
-      << caller.screen().dump();
+  // The local screen may show the prompt before the caller's end has read it.
+  EXPECT_TRUE(door.wait_until([&] {
+    caller.pump();
+    return caller.screen().row_text(24).find("Select Command") != std::string::npos;
+  })) << caller.screen().dump();
   const harness::VirtualScreen& local = door.screen(Side::local);
   EXPECT_NE(local.find_row(std::string("Welcomes ") + host.account), 0) << local.dump();
   EXPECT_NE(local.row_text(24).find("[" + std::to_string(host.minutes - 1) + " min]"),
