@@ -8,7 +8,8 @@
 // in and out, and the books (accounts, jackpot, each node's time handed
 // back) lost exactly the jail fees and the day's fees. Then each seed is run
 // again killed at every one of its operations: every file stays whole, the
-// books never grow, and the next caller gets in. A failure names its seed
+// books never grow, and the next caller gets in; and once more with the disk
+// full from each operation on. A failure names its seed
 // and its operation; the same seed replays it exactly.
 #include <gtest/gtest.h>
 
@@ -140,12 +141,14 @@ struct Outcome {
 };
 
 // The nodes of `plan` on `files`, interleaved by `seed`, the node at
-// operation `kill_at` (0: none) killed there.
-Outcome run_nodes(const std::vector<Node>& plan, const Files& files, uint32_t seed,
-                  int kill_at = 0) {
+// operation `kill_at` (0: none) killed there, the disk full from operation
+// `disk_full_at` (0: never) on.
+Outcome run_nodes(const std::vector<Node>& plan, const Files& files, uint32_t seed, int kill_at = 0,
+                  int disk_full_at = 0) {
   Interleaving nodes(seed, static_cast<int>(plan.size()));
   nodes.files = files;
   nodes.kill_at(kill_at);
+  nodes.fill_disk_at(disk_full_at);
   Outcome outcome;
   outcome.sent.resize(plan.size());
   nodes.run([&](int n) {
@@ -406,5 +409,29 @@ TEST_P(NodesKilled, AKillAtAnyOperationOfAnyNodeCreatesNoMinute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NodesKilled, ::testing::Values(7u, 1996u, 2027u));
+
+// Every operation in one of three shares, which ctest runs side by side.
+class NodesOnAFullDisk : public NodesSimulation, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NodesOnAFullDisk, AFullDiskAtAnyOperationCreatesNoMinute) {
+  const uint32_t seed = 11;
+  const Start start = directory();
+  const int64_t before = books(start.files);
+  const Outcome whole = run_nodes(NODES, start.files, seed);
+  for (int n = 1 + GetParam(); n <= whole.operations; n += 3) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", the disk full from operation " +
+                 std::to_string(n) + " of " + std::to_string(whole.operations));
+    const Outcome full = run_nodes(NODES, start.files, seed, 0, n);
+    EXPECT_EQ(torn(full.files), "");
+    EXPECT_LE(books(full.files), before) << "minutes were created";
+    // Room again: a caller gets in and leaves.
+    const Outcome next = run_nodes({{"JOHN", "NODE1.DAT", {MENU_QUIT}}}, full.files, seed);
+    EXPECT_NE(next.sent[0].find("Welcomes "), std::string::npos) << next.sent[0];
+    EXPECT_LE(books(next.files), before) << "minutes were created by the next caller";
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, NodesOnAFullDisk, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -95,6 +95,10 @@ void Interleaving::let_go(int node) {
   for (auto& [name, holders] : locks) holders.erase(node);
 }
 
+bool NodeFiles::write_step() {
+  return nodes_.step(node_) && !nodes_.disk_full();
+}
+
 bool NodeFiles::exists(const std::string& name) {
   return nodes_.step(node_) && files().count(name) != 0;
 }
@@ -130,7 +134,7 @@ std::optional<std::string> NodeFiles::read_at(const std::string& name, int64_t o
 }
 
 bool NodeFiles::write_at(const std::string& name, int64_t offset, std::string_view data) {
-  if (!nodes_.step(node_)) return false;
+  if (!write_step()) return false;
   const auto it = files().find(name);
   if (it == files().end() || offset < 0) return false;
   std::string& file = it->second;
@@ -141,19 +145,19 @@ bool NodeFiles::write_at(const std::string& name, int64_t offset, std::string_vi
 }
 
 bool NodeFiles::append(const std::string& name, std::string_view data) {
-  if (!nodes_.step(node_)) return false;
+  if (!write_step()) return false;
   files()[name].append(data);
   return true;
 }
 
 bool NodeFiles::replace_file(const std::string& name, std::string_view data) {
-  if (!nodes_.step(node_)) return false;
+  if (!write_step()) return false;
   files()[name] = std::string(data);
   return true;
 }
 
 bool NodeFiles::create_new(const std::string& name) {
-  if (!nodes_.step(node_) || files().count(name)) return false;
+  if (!write_step() || files().count(name)) return false;
   files()[name] = "";
   return true;
 }
@@ -163,7 +167,7 @@ bool NodeFiles::remove(const std::string& name) {
 }
 
 bool NodeFiles::rename(const std::string& from, const std::string& to) {
-  if (!nodes_.step(node_)) return false;
+  if (!write_step()) return false;
   const auto it = files().find(from);
   if (it == files().end()) return false;
   std::string content = std::move(it->second);
@@ -174,7 +178,7 @@ bool NodeFiles::rename(const std::string& from, const std::string& to) {
 
 bool NodeFiles::write_new_file(const std::string& name, std::string_view data,
                                const std::string& /*like*/) {
-  if (!nodes_.step(node_) || files().count(name)) return false;
+  if (!write_step() || files().count(name)) return false;
   files()[name] = std::string(data);
   return true;
 }

@@ -36,6 +36,10 @@ class Interleaving {
 
   // The n-th file operation (from 1) is not made: its node dies there.
   void kill_at(int operation) { kill_at_ = operation; }
+  // From the n-th file operation on, every write of every node fails, as on
+  // a full disk: nothing of it reaches the file.
+  void fill_disk_at(int operation) { full_from_ = operation; }
+  bool disk_full() const { return full_from_ != 0 && operations_ >= full_from_; }
 
   // Runs body(node) for every node on its own thread, interleaved, until
   // every one has ended or died.
@@ -71,6 +75,7 @@ class Interleaving {
   bool running_out_ = false;       // the live nodes have ended; the dead run out
   int operations_ = 0;
   int kill_at_ = 0;
+  int full_from_ = 0;
   int killed_ = -1;
 };
 
@@ -108,6 +113,8 @@ class NodeFiles : public FileSystem {
 
  private:
   LockResult take_lock(const std::string& name, bool shared);
+  // A step that writes: false when the node is dead or the disk is full.
+  bool write_step();
   std::map<std::string, std::string>& files() { return nodes_.files; }
 
   Interleaving& nodes_;
