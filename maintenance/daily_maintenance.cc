@@ -23,6 +23,7 @@
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/waits.h"
 
 namespace {
 
@@ -268,6 +269,8 @@ void run_daily_maintenance() {
   show_line("Daily maintenance run. Standby...");
   maintain_day();
   show_line("Done!");
-  pause_for_key(1);
+  // A second to read it, where somebody can: the caller, or the sysop at
+  // his terminal; MAINT from cron does not wait for a key nobody presses.
+  if (line_active() || env().console->has_screen()) pause_for_key(1);
   send_text(std::string(CSI) + "2J");
 }

@@ -61,6 +61,10 @@ class LocalConsole {
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
   virtual bool interactive() = 0;
+  // True while what the console is sent shows on a screen (a terminal that
+  // has not hung up or turned out to be the caller's line): a local caller
+  // needs one to see the door and type.
+  virtual bool has_screen() { return true; }
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,

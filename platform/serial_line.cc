@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -77,6 +78,29 @@ bool is_internet_socket(int fd) {
   socklen_t length = sizeof address;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
   return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+// connect(2) on a non-blocking socket, waited for at most CONNECT_SECONDS.
+// A connect in progress (or cut short by a signal) goes on in the
+// background; calling it again would only report EALREADY, so its end is
+// waited for instead. False with errno saying why.
+bool connect_within_limit(int fd, const addrinfo& address) {
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return true;
+  if (errno != EINTR && errno != EINPROGRESS) return false;
+  pollfd done{fd, POLLOUT, 0};
+  int waited = -1;
+  do {
+    waited = poll(&done, 1, CONNECT_SECONDS * 1000);
+  } while (waited < 0 && errno == EINTR && !stop_signal_received());
+  if (waited <= 0) {
+    if (waited == 0) errno = ETIMEDOUT;
+    return false;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace
@@ -180,12 +204,11 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   }
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    // Non-blocking from the start: a host that opened no port must not hold
+    // the door at start longer than the connect's limit.
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
-    // A host that opened no port must not hold the door at start.
-    const timeval limit{.tv_sec = CONNECT_SECONDS, .tv_usec = 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (retry_on_eintr([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) != 0) {
+    if (!connect_within_limit(fd, *a)) {
       open_error_ = std::strerror(errno);
       close(fd);
       fd = -1;
@@ -193,9 +216,6 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   }
   freeaddrinfo(found);
   if (fd < 0) return false;
-  const timeval none{};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   in_fd_ = out_fd_ = fd;

@@ -62,10 +62,19 @@ DropFileCaller read_caller() {
 constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 
 // Tells the caller (and so the local screen) why he cannot come in, and the
-// sysop's log and standard error too, then ends the run.
+// sysop's log and standard error too, then ends the run. The exit shows the
+// text after its clear screen.
 [[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
-  send_text(std::string(colour) + std::string(text) + std::string(CRLF));
+  game.run.ending_message = std::string(colour) + std::string(text) + std::string(CRLF);
   tell_sysop(text);
+  exit_to_bbs();
+}
+
+// A local caller sits at the sysop's terminal; without one nobody could
+// type, and the run would hold the door until the inactivity limit.
+void refuse_local_run_without_terminal() {
+  if (game.run.comm_port != 0 || env().console->has_screen()) return;
+  print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
   exit_to_bbs();
 }
 
@@ -85,6 +94,7 @@ void enter_door() {
   // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
   if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
+  refuse_local_run_without_terminal();
 
   if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);
   env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
@@ -227,12 +237,14 @@ void exit_to_bbs() {
   stop_handling_wait_events();
 
   // The caller's screen is cleared; a message for the sysop that ended the
-  // run stays on the local one, with the good-bye below it.
+  // run stays on the local one, with the good-bye below it. Why the run
+  // ends comes after the clear, where it stays to be read.
   const std::string clear = std::string(CSI) + "2J";
   if (game.run.sysop_message_on_screen)
     send_to_caller_only(clear);
   else
     send_text(clear);
+  if (game.run.end != RunEnd::carrier) send_text(game.run.ending_message);
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.

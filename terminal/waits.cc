@@ -139,8 +139,7 @@ void wait_for_input_or_deadline(double limit_seconds) {
 }
 
 void on_no_activity() {
-  send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
-            std::string(CRLF));
+  game.run.ending_message = std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
   throw CallerGone{RunEnd::inactivity};
 }
 
@@ -152,6 +151,6 @@ void on_carrier_loss() {
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
-  send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
+  game.run.ending_message = std::string(CRLF) + "  Your time has expired." + std::string(CRLF);
   throw CallerGone{RunEnd::time};
 }

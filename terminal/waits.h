@@ -85,8 +85,11 @@ struct CallerGone {
   RunEnd end;  // carrier, inactivity or time
 };
 
-// The handlers: each says so on the screens and throws CallerGone.
-// on_time_expired also sets *timed_out (when given) and quit_requested.
+// The handlers: each says why the session ends and throws CallerGone.
+// The loss of carrier says so on the local screen at once; the others leave
+// their text for the caller in game.run.ending_message, which the exit
+// shows after its clear. on_time_expired also sets *timed_out (when given)
+// and quit_requested.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
 [[noreturn]] void on_time_expired(bool* timed_out);

@@ -97,7 +97,9 @@ TEST_P(ConfigStart, CreatesOnlyMissingFilesAndNeverReplacesOne) {
   env.files.files = c.files;
   env.files.unreadable = c.unreadable;
   press(env, {"X"});
-  EXPECT_EQ(run_program("CONFIG"), 0);
+  // Settings it may not use end CONFIG before the menu, with a status that
+  // says it failed.
+  EXPECT_EQ(run_program("CONFIG"), c.menu_shown ? 0 : 1);
   EXPECT_EQ(without_sysop_log(env.files.files), c.expected);
   if (*c.message != '\0') {
     EXPECT_NE(env.console.written.find(c.message), std::string::npos) << env.console.written;

@@ -149,6 +149,9 @@ class RecordedConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
+  // False for a run with no terminal at all (the platform's null console).
+  bool screen_present = true;
+  bool has_screen() override { return screen_present; }
   // What the platform would pass on to standard error without a terminal.
   std::vector<std::string> sysop_notices;
   void notify_sysop(std::string_view text) override { sysop_notices.emplace_back(text); }
