@@ -3,7 +3,9 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,18 +188,41 @@ bool held_by_another(int error) {
   return error == EAGAIN || error == EACCES;
 }
 
-// The appenders' lock, waited for at most APPEND_LOCK_MS: one process that
-// holds it and never lets go must not stop every node at its next line.
-constexpr int APPEND_LOCK_MS = 1000;
-constexpr int APPEND_LOCK_RETRY_MS = 10;
+// The appenders' lock, waited for at most APPEND_LOCK_SECONDS: one process
+// that holds it and never lets go must not stop every node at its next
+// line. The wait blocks in flock, so that the waiters take turns as the
+// holders let go, and a timer signal cuts it short; polling instead would
+// lose the lock for good to appenders that take it back at once.
+constexpr int APPEND_LOCK_SECONDS = 1;
+
+void wake_from_lock_wait(int) {}
 
 bool lock_for_append(int fd) {
-  for (int waited = 0;; waited += APPEND_LOCK_RETRY_MS) {
-    if (retry_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
-    if (errno != EWOULDBLOCK || waited >= APPEND_LOCK_MS) return false;
-    const timespec pause{0, APPEND_LOCK_RETRY_MS * 1000000L};
-    ::nanosleep(&pause, nullptr);
+  if (retry_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno != EWOULDBLOCK) return false;
+  struct sigaction wake {};
+  wake.sa_handler = wake_from_lock_wait;  // no SA_RESTART: the flock ends in EINTR
+  sigemptyset(&wake.sa_mask);
+  struct sigaction kept {};
+  ::sigaction(SIGALRM, &wake, &kept);
+  itimerval limit{};
+  limit.it_value.tv_sec = APPEND_LOCK_SECONDS;
+  ::setitimer(ITIMER_REAL, &limit, nullptr);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int locked = -1;
+  for (;;) {
+    locked = ::flock(fd, LOCK_EX);
+    if (locked == 0 || errno != EINTR) break;
+    // Another signal (say the BBS's) may have cut it short before its time.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= APPEND_LOCK_SECONDS) break;
   }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &kept, nullptr);
+  return locked == 0;
 }
 
 // True while `name` still names the file open on `fd` (through a link that
