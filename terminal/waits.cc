@@ -57,7 +57,11 @@ bool port_chars_waiting() {
 
 std::string read_waiting_chars() {
   std::string chunk;
-  while (port_chars_waiting()) chunk += env().port->port_read_char();
+  while (chunk.size() < KEY_CHUNK_LIMIT && port_chars_waiting())
+    chunk += env().port->port_read_char();
+  // A flood (a paste, a hostile burst) is type-ahead beyond this, which
+  // every key wait discards anyway; holding it all would grow without end.
+  if (chunk.size() >= KEY_CHUNK_LIMIT) env().port->port_purge_input();
   return chunk;
 }
 

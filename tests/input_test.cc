@@ -63,6 +63,14 @@ TEST_F(InputTest, SecondsLeftDropsTheFractionOfTheSecond) {
   EXPECT_EQ(seconds_left(), 540);
 }
 
+// A burst of megabytes is not held in memory: one key's read takes a
+// bounded chunk, and the rest is type-ahead, discarded.
+TEST_F(InputTest, ABurstIsTakenInABoundedChunk) {
+  env.line.arrive("q" + std::string(4 << 20, 'x'), 1);
+  EXPECT_EQ(get_key().size(), KEY_CHUNK_LIMIT);
+  EXPECT_FALSE(env.line.port_chars_waiting());
+}
+
 TEST_F(InputTest, GetKeyWaitsWhileTenSecondsAreLeft) {
   game.run.time_budget = 20;
   env.line.arrive("d", 10);  // 10 seconds left when it arrives
