@@ -4,10 +4,12 @@
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crime/jail.h"
 #include "crime/sandman.h"
@@ -34,6 +36,13 @@ namespace {
 
 constexpr int STATE_SAVES = 2;
 
+// One of the words ZELMOR_TIME_RETURN takes, in any case.
+bool time_return_word_known(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "NONE" || upper == "LINE16" || upper == "DOORSYS";
+}
+
 // The caller as the drop file describes him, and the way this BBS takes his
 // time back; a setting that cannot apply ends the run before anything is
 // taken.
@@ -43,7 +52,10 @@ DropFileCaller read_caller() {
   const char* time_return = std::getenv("ZELMOR_TIME_RETURN");
   const std::optional<TimeReturn> way_back = time_return_setting(time_return, format);
   if (!way_back) {
-    print_local("ZELMOR_TIME_RETURN=" + std::string(time_return) + " does not fit " + name +
+    const std::string setting = "ZELMOR_TIME_RETURN=" + std::string(time_return);
+    print_local(setting +
+                (time_return_word_known(time_return) ? " does not fit " + name
+                                                     : std::string(" is not a setting it knows")) +
                 ". Terminating program.");
     print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
     exit_to_bbs();
