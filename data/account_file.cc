@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <cstring>
 #include <string>
 
 #include "data/coding.h"
@@ -203,4 +204,10 @@ bool account_write(int slot) {
 
 bool account_file_writable() {
   return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
+}
+
+std::string account_file_write_refusal() {
+  const int error = env().files->write_error();
+  return std::string(ACCOUNT_FILE_NAME) + ": " +
+         (error != 0 ? std::strerror(error) : "it cannot be written");
 }

@@ -147,6 +147,9 @@ class FileSystem {
   }
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  // Why the last write_at that failed could not open its file, as an errno
+  // value; 0 when that is not known.
+  virtual int write_error() { return 0; }
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.

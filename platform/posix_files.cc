@@ -392,6 +392,7 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
   OpenFile file(open_own_file(name, O_RDWR));
+  write_error_ = file.ok() ? 0 : errno;
   if (!file.ok()) return false;
   // Nothing written is nothing to flush: the open alone says the file takes
   // writes.

@@ -29,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   // (a full disk, a file-size limit) is undone: the file keeps its old
   // length and bytes, so no torn record is left.
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  int write_error() override { return write_error_; }
   // Only to an ordinary file, and false when another appender holds the
   // file's lock for more than a second.
   bool append(const std::string& name, std::string_view data) override;
@@ -81,6 +82,7 @@ class PosixFileSystem : public FileSystem {
   int create_like(const std::string& name, const std::string& like);
   bool replace(const std::string& target, std::string_view data);
 
+  int write_error_ = 0;
   std::function<void(const std::string&)> report_;
   std::set<std::string> reported_;
   // Descriptors held for the life of a marker or a lock, by name.

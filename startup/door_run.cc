@@ -126,8 +126,10 @@ void enter_door() {
     refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
   // Every booking would be lost, and a withdrawal would reach the BBS while
   // the account never shows it.
-  if (!account_file_writable())
+  if (!account_file_writable()) {
+    print_local(account_file_write_refusal());
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
+  }
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
     refuse_caller(BRIGHT_YELLOW, "Sorry, program is currently in use on another node.");
