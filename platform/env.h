@@ -170,6 +170,9 @@ class FileSystem {
   // replace_file for the BBS's own file (the drop file): a symlink is
   // followed to the file it names whoever owns either, as the BBS set it up.
   virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
+  // True when users other than the current directory's owner may create or
+  // remove names in it (its group or others write bit is set).
+  virtual bool directory_open_to_others() { return false; }
   // Creates a new empty file; false when it already exists (one atomic step).
   virtual bool create_new(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;

@@ -465,6 +465,11 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
   return true;
 }
 
+bool PosixFileSystem::directory_open_to_others() {
+  struct stat info {};
+  return ::stat(".", &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 bool PosixFileSystem::create_new(const std::string& name) {
   OpenFile file(name, O_WRONLY | O_CREAT | O_EXCL);
   if (!file.ok() && errno == EEXIST) report_link_in_the_way(name);

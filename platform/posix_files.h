@@ -36,6 +36,7 @@ class PosixFileSystem : public FileSystem {
   bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
   bool replace_bbs_file(const std::string& name, std::string_view data) override;
+  bool directory_open_to_others() override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.

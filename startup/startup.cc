@@ -90,6 +90,16 @@ int run_maint_command() {
 
 // ZELMOR_NODE names the node for the sysop's log: a host runs one door
 // command per node and can set it there.
+// Anyone who may write the door directory can plant a link at a name the
+// door creates (stopping the daily maintenance for good) or at the in-use
+// marker (refusing every caller): the sysop hears of it at every start.
+void warn_of_an_open_directory() {
+  if (!env().files->directory_open_to_others()) return;
+  print_local(
+      "The door directory may be written by other users, who can stop the door there. "
+      "Make it writable by the door's user alone.");
+}
+
 int node_from_environment() {
   const char* value = std::getenv("ZELMOR_NODE");
   if (value == nullptr) return 0;
@@ -133,6 +143,7 @@ int run_program(std::string_view command_tail, std::string_view drop_file) {
     game.run.node = node_from_environment();
     seed_random(env().clock->time_of_day());
     env().console->clear();
+    if (word == "CONFIG" || word == "RUN" || word == "MAINT") warn_of_an_open_directory();
     if (word == "CONFIG") return run_config_command();
     if (word == "RUN") run_door();
     if (word == "MAINT") return run_maint_command();

@@ -225,4 +225,25 @@ TEST_P(UnwritableSysopLog, IsToldOnceOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableSysopLog, ::testing::Values("fifo", "directory"));
 
+// A door directory others may write lets any of them stop the door with a
+// planted link: the sysop is warned at every start, and the run goes on.
+TEST(SysopLogWithoutATerminal, ADirectoryOthersMayWriteIsWarnedOf) {
+  ScratchDir dir;
+  dir.write_file("ZELMOR.CFG", harness::default_config(harness::DROP_FILE, ""));
+  dir.write_file("ZLMRUSER.DAT", "");
+  ASSERT_EQ(chmod(dir.path_of("").c_str(), 0777), 0);
+  Pipe errors;
+  Program maint(dir, detached({"MAINT"}, errors.write_end));
+  errors.close_write();
+  ASSERT_TRUE(maint.wait_for_exit());
+  chmod(dir.path_of("").c_str(), 0700);
+  EXPECT_EQ(maint.exit_code(), 0);
+  const std::string warning =
+      "The door directory may be written by other users, who can stop the door there. Make it "
+      "writable by the door's user alone.";
+  EXPECT_EQ(read_all(errors.read_end), "zelmor: " + warning + "\n");
+  EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" MAINT " + warning + "\n"),
+            std::string::npos);
+}
+
 }  // namespace
