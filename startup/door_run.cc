@@ -71,6 +71,24 @@ DropFileCaller read_caller() {
   return read_drop_file_caller(format, game.drop_file_text, *names);
 }
 
+// The node the drop file names, for the sysop's log, unless ZELMOR_NODE
+// has named it: known as soon as the drop file can be read, so that even a
+// refusal before the caller is read is logged with its node.
+void note_node_of_drop_file(const std::string& content) {
+  if (game.run.node != 0) return;
+  const std::string name = drop_file_name();
+  game.run.node = read_drop_file_caller(drop_file_format(name), content, NameChoice::handle).node;
+}
+
+// Before the settings are read, the drop file's path is known only when the
+// host gave it (after RUN, or in ZELMOR_DROPFILE).
+void note_node_before_settings() {
+  const char* setting = std::getenv("ZELMOR_DROPFILE");
+  if (game.run.drop_file_argument.empty() && (setting == nullptr || *setting == '\0')) return;
+  if (const std::optional<std::string> content = env().files->read_file(drop_file_name()))
+    note_node_of_drop_file(*content);
+}
+
 constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 
 // Tells the caller (and so the local screen) why he cannot come in, and the
@@ -93,8 +111,10 @@ void refuse_local_run_without_terminal() {
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
   game.run.state_to_save = 0;
+  note_node_before_settings();
   if (!load_config()) exit_to_bbs();
   if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
+  note_node_of_drop_file(game.drop_file_text);
 
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
@@ -103,8 +123,6 @@ void enter_door() {
   game.run.time_budget_at_entry = game.run.time_budget;
   game.run.time_adjustment_at_entry = caller.time_adjustment;
   game.run.security_level = caller.security_level;
-  // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
-  if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
   refuse_local_run_without_terminal();
 

@@ -383,6 +383,26 @@ TEST_F(SysopLogTest, ALogMissingItsLastLineEndGetsTheNextLineOnItsOwn) {
   EXPECT_EQ(unstamped(lines[1]).substr(0, 21), "node=- RUN end=quit c");
 }
 
+// A refusal before the caller is read still names the node, where the drop
+// file can be read: given after RUN, before the settings; the configured
+// one, as soon as it is read.
+TEST_F(SysopLogTest, EarlyRefusalsNameTheNodeOfTheDropFile) {
+  const std::string door32 = "2\r\n7\r\n0\r\nB\r\n1\r\nJOHN\r\nJOHN\r\n10\r\n30\r\n1\r\n4\r\n";
+  env.files.files["DOOR32.SYS"] = door32;
+  env.files.files.erase("ZELMOR.CFG");
+  run_program("RUN", "DOOR32.SYS");
+  setenv("ZELMOR_TIME_RETURN", "nnone", 1);
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  run_program("RUN", "DOOR32.SYS");
+  unsetenv("ZELMOR_TIME_RETURN");
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 6u) << env.files.files[LOG];
+  EXPECT_EQ(unstamped(lines[0]), "node=4 RUN ZELMOR.CFG file not found, terminating program.");
+  EXPECT_EQ(unstamped(lines[3]),
+            "node=4 RUN ZELMOR_TIME_RETURN=nnone is not a setting it knows. Terminating program.");
+  EXPECT_EQ(unstamped(lines[5]).substr(0, 23), "node=4 RUN end=refused ");
+}
+
 // ---- The local screen after a message that ended the run.
 
 // Why the run ends comes after the exit's clear, on both screens, so the
