@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/fd_io.h"
 #include "platform/signals.h"
@@ -302,6 +303,8 @@ size_t LinuxSerialPort::pump(size_t limit) {
     received_.erase(0, read_position_);
     read_position_ = 0;
   }
+  watch_output_progress(false);
+  if (carrier_lost_) return 0;
   if (received_.size() >= limit) return 0;
   std::string arrived;
   const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
@@ -314,6 +317,32 @@ size_t LinuxSerialPort::pump(size_t limit) {
   }
   if (outcome.hung_up) lose_carrier();
   return outcome.bytes;
+}
+
+int LinuxSerialPort::output_queued() const {
+  const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  int queued = 0;
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return -1;
+  // A pipe tells what it holds; a socket and a terminal their output queue.
+  const unsigned long request = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
+  return ioctl(fd, request, &queued) == 0 ? queued : -1;
+}
+
+void LinuxSerialPort::watch_output_progress(bool wrote) {
+  const int queued = output_queued();
+  if (queued <= 0) {
+    output_waiting_since_ = -1;
+    output_mark_ = 0;
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+  // Less waiting than at the last look: the far end has taken bytes.
+  if (output_waiting_since_ < 0 || queued < output_mark_) output_waiting_since_ = seconds;
+  if (wrote || queued < output_mark_ || output_mark_ == 0) output_mark_ = queued;
+  if (seconds - output_waiting_since_ >= stall_ms_ / 1000.0) lose_carrier();
 }
 
 bool LinuxSerialPort::port_chars_waiting() {
@@ -337,10 +366,13 @@ void LinuxSerialPort::write_line(std::string_view bytes) {
     return;
   }
   const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  watch_output_progress(false);
+  if (carrier_lost_) return;
   const WriteOutcome outcome = write_all(fd, bytes, {.stall_ms = stall_ms_, .socket = socket_});
   // A caller whose terminal takes nothing any more is as gone as one who
   // hung up, and must not hold the door (and the in-use marker) for ever.
   if (outcome != WriteOutcome::done) lose_carrier();
+  watch_output_progress(true);
 }
 
 void LinuxSerialPort::port_send_text(std::string_view text) {
@@ -375,6 +407,8 @@ void LinuxSerialPort::port_close() {
   active_ = false;
   in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
+  output_mark_ = 0;
+  output_waiting_since_ = -1;
   received_.clear();
   read_position_ = 0;
 }
