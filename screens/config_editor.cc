@@ -208,6 +208,7 @@ bool run_config_editor() {
   }
   hide_cursor();
   draw_main_menu();
+  bool save_failed = false;  // and the sysop left without saving since
   for (;;) {
     const int key = wait_local_key();
     const char letter = key == 0 ? 'X' : menu_letter(key);
@@ -216,7 +217,8 @@ bool run_config_editor() {
       // A failed save says why below the menu and keeps the edits, so the
       // sysop can try again or abort.
       env().console->move_cursor(SAVE_REPORT_ROW, 1);
-      if (save_config(ConfigWriter::editor)) break;
+      save_failed = !save_config(ConfigWriter::editor);
+      if (!save_failed) break;
       continue;
     }
     for (const ConfigGroup& group : CONFIG_GROUPS) {
@@ -226,5 +228,5 @@ bool run_config_editor() {
     }
   }
   env().console->clear();
-  return files_ready;
+  return files_ready && !save_failed;
 }

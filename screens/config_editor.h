@@ -9,6 +9,7 @@
 // and left alone, and the editor ends; so does an editor started without
 // the sysop's terminal, once the missing files are created. False when
 // the settings could not be used or created, or the account file not
-// created; true when the sysop left the menus, however he left.
+// created, or when the sysop gave up after a save that failed; true when
+// he saved, or left the menus without trying to.
 // REQUIRES: build_config_item_table() has run.
 bool run_config_editor();
