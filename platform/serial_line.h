@@ -132,6 +132,6 @@ class LinuxSerialPort : public SerialPort {
   InputWatch input_;
   int inherited_socket_ = -1;
   std::string open_error_;
-  int output_mark_ = 0;              // the queue at the last look
+  int output_mark_ = 0;               // the queue at the last look
   double output_waiting_since_ = -1;  // monotonic seconds; -1 while none waits
 };

@@ -143,7 +143,8 @@ void wait_for_input_or_deadline(double limit_seconds) {
 }
 
 void on_no_activity() {
-  game.run.ending_message = std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
+  game.run.ending_message =
+      std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
   throw CallerGone{RunEnd::inactivity};
 }
 

@@ -379,7 +379,7 @@ TEST_F(ConfigEditorTest, XLeavesTheSecuritiesGroup) {
 TEST_F(ConfigEditorTest, AFailedSaveKeepsTheMenuAndTheFile) {
   env.files.fail_from(1);
   press(env, {"bc5\rxs"});
-  EXPECT_EQ(run_program("CONFIG"), 1);  // the sysop left with the edit unsaved
+  EXPECT_EQ(run_program("CONFIG"), 1);         // the sysop left with the edit unsaved
   EXPECT_EQ(config_value(CV_MIN_JACKPOT), 5);  // the edit is still there to save
   EXPECT_NE(env.console.written.find("ZELMOR.CFG could not be saved"), std::string::npos);
   EXPECT_EQ(env.console.video_row(9).substr(28, 23), "Main Configuration Menu");
