@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -129,6 +130,15 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   }
   active_ = true;
   telnet_filter_ = TelnetFilter{};
+  const std::string charset_name = lookup_("ZELMOR_CHARSET").value_or("");
+  const std::optional<Charset> charset = charset_setting(charset_name);
+  if (!charset) {
+    open_error_ = "ZELMOR_CHARSET=" + charset_name + " is none of cp437, utf8 and auto";
+    lose_carrier();
+    if (opened_) opened_(-1);
+    return;
+  }
+  charset_ = CallerCharset(*charset);
   const std::string name = port < 0 ? "" : line_name(port);
   if (port < 0 || !open_line(name)) {
     if (port < 0)
@@ -141,6 +151,23 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   }
   if (opened_) opened_(in_fd_);
   if (telnet_) write_line(telnet_filter_.start());
+  if (charset_.asking()) ask_charset();
+}
+
+void LinuxSerialPort::ask_charset() {
+  write_data(charset_.start());
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(CHARSET_ANSWER_MS);
+  while (charset_.asking() && !carrier_lost_ && !stop_signal_received()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (wait_readable(in_fd_, static_cast<int>(left.count()) + 1)) {
+      input_may_have_arrived();
+      pump(RECEIVE_LIMIT);
+    }
+  }
+  write_data(charset_.give_up(received_));
 }
 
 std::string LinuxSerialPort::line_name(int port) {
@@ -309,11 +336,13 @@ size_t LinuxSerialPort::pump(size_t limit) {
   std::string arrived;
   const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
   if (telnet_) {
+    std::string data;
     std::string reply;
-    telnet_filter_.feed(arrived, received_, reply);
+    telnet_filter_.feed(arrived, data, reply);
     if (!reply.empty()) write_line(reply);
+    write_data(charset_.feed(data, received_));
   } else {
-    received_ += arrived;
+    write_data(charset_.feed(arrived, received_));
   }
   if (outcome.hung_up) lose_carrier();
   return outcome.bytes;
@@ -381,13 +410,23 @@ void LinuxSerialPort::port_send_text(std::string_view text) {
     lose_carrier();
     return;
   }
-  write_line(telnet_ ? telnet_escape_output(text) : std::string(text));
+  if (charset_.utf8()) {
+    write_data(charset_.encode(text));
+  } else {
+    write_data(text);
+  }
+}
+
+void LinuxSerialPort::write_data(std::string_view bytes) {
+  if (bytes.empty()) return;
+  write_line(telnet_ ? telnet_escape_output(bytes) : std::string(bytes));
 }
 
 void LinuxSerialPort::port_purge_input() {
   if (!active_) return;
   // What is in the kernel's buffer counts as received too. A caller who
   // types without pause cannot keep this going for long.
+  charset_.purge();
   for (int round = 0; round < 16; ++round) {
     received_.clear();
     read_position_ = 0;

@@ -23,10 +23,15 @@
 // of a send for LINE_STALL_SECONDS (a frozen client, a TCP peer with a zero
 // window): nothing more is sent to it.
 //
+// Inside telnet, the caller's bytes are in his character set
+// (ZELMOR_CHARSET, platform/caller_charset.h): text goes out in it and keys
+// come back from it as code page 437. With `auto`, port_open asks the
+// terminal and waits for its answer before it returns.
+//
 // A line that cannot be opened (no such device, a bad descriptor, a port
-// number below 0, a refused connection) is a carrier lost at once, and
-// port_open_error says why, so the door can tell the sysop and leave in
-// place of running a session nobody can see.
+// number below 0, a refused connection, a ZELMOR_CHARSET that names no set)
+// is a carrier lost at once, and port_open_error says why, so the door can
+// tell the sysop and leave in place of running a session nobody can see.
 #pragma once
 
 #include <functional>
@@ -34,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/caller_charset.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
 #include "platform/telnet_filter.h"
@@ -43,6 +49,9 @@
 constexpr double LINE_STALL_SECONDS = 60;
 // connect: gives up on a host that neither accepts nor refuses by then.
 constexpr int CONNECT_SECONDS = 10;
+// ZELMOR_CHARSET=auto: a terminal that has not told its cursor position by
+// then will not; the caller gets code page 437.
+constexpr int CHARSET_ANSWER_MS = 2000;
 
 class LinuxSerialPort : public SerialPort {
  public:
@@ -100,6 +109,12 @@ class LinuxSerialPort : public SerialPort {
   // speaks it), up to `limit` bytes in the buffer. Returns the bytes read
   // from the line.
   size_t pump(size_t limit);
+  // Asks the terminal its character set and waits for the answer, up to
+  // CHARSET_ANSWER_MS.
+  void ask_charset();
+  // Sends bytes already in the caller's set, through telnet when the line
+  // speaks it.
+  void write_data(std::string_view bytes);
   void write_line(std::string_view bytes);
   // Bytes sent and not yet taken by the far end (the socket's send queue,
   // the pipe's content, the terminal's output queue); -1 when it cannot be
@@ -127,6 +142,7 @@ class LinuxSerialPort : public SerialPort {
   std::optional<RawTerminalMode> in_mode_;
   std::optional<RawTerminalMode> out_mode_;
   TelnetFilter telnet_filter_;
+  CallerCharset charset_;
   std::string received_;
   size_t read_position_ = 0;
   InputWatch input_;

@@ -116,5 +116,5 @@ class NullConsole : public LocalConsole {
 };
 
 // True when the locale settings in the environment (LC_ALL, LC_CTYPE, LANG,
-// the first one set) name UTF-8, so the terminal expects UTF-8.
+// the first one set) name UTF-8, or none is set: the terminal expects UTF-8.
 bool locale_is_utf8();

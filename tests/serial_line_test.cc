@@ -377,6 +377,35 @@ TEST(SerialLine, TelnetCallerOnTcp) {
   EXPECT_TRUE(wait_for_carrier_loss(port));
 }
 
+// The client's answers to the offer and to the question are on their way
+// before the door asks, as a quick client's would be: the door's own
+// negotiation goes first as always, the question follows inside telnet,
+// and the answer, amid telnet commands, makes the line UTF-8 both ways.
+TEST(SerialLine, ATelnetLineAsksTheCharsetAfterItsOwnNegotiation) {
+  Loopback tcp;
+  write_bytes(tcp.client, iac(TELNET_DO, 1) + "\x1b[1;" + iac(TELNET_DO, 3) + "2R" + "\xc3\xa9");
+  LinuxSerialPort port(environment(
+      {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}, {"ZELMOR_CHARSET", "auto"}}));
+  open_port(port, 1);
+  const std::string expected =
+      iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3) + "\x1b[H\xe2\x94\x82\x1b[6n" + "\x1b[H\x1b[K";
+  EXPECT_EQ(read_bytes(tcp.client, expected.size()), expected);
+  EXPECT_EQ(receive(port, 1), "\x82");
+  port.port_send_text("\xda\xc4\xbf");
+  EXPECT_EQ(read_bytes(tcp.client, 9), "┌─┐");
+  port.port_close();
+}
+
+TEST(SerialLine, ACharsetThatNamesNoSetOpensNoLine) {
+  Pty pty;
+  LinuxSerialPort port(
+      environment({{"ZELMOR_COM1", pty.slave_name}, {"ZELMOR_CHARSET", "latin1"}}));
+  open_port(port, 1);
+  EXPECT_TRUE(port.carrier_lost_event());
+  EXPECT_EQ(port.port_open_error(), "ZELMOR_CHARSET=latin1 is none of cp437, utf8 and auto");
+  EXPECT_EQ(port.fd(), -1);
+}
+
 }  // namespace
 
 namespace {
