@@ -176,9 +176,14 @@ TEST_P(Host, CallerNameTimeTierAndTheMovesReachTheHostOnce) {
   ASSERT_GE(caller_fd, 0) << "the door never connected back";
   CallerClient caller(caller_fd, host.handover != Handover::connect_back);
 
-  ASSERT_TRUE(caller_types(door, caller, "\r", local_prompt(door, "Select Command")));
-  EXPECT_TRUE(caller.screen().row_text(24).find("Select Command") != std::string::npos)
-      << caller.screen().dump();
+  // The caller's bytes may reach him a moment after the local screen's: a
+  // busy machine delivers the loopback connection later than the pty.
+  const auto caller_prompt = [&] {
+    return caller.screen().row_text(24).find("Select Command") != std::string::npos;
+  };
+  ASSERT_TRUE(caller_types(door, caller, "\r", [&] {
+    return local_prompt(door, "Select Command")() && caller_prompt();
+  })) << caller.screen().dump();
   const harness::VirtualScreen& local = door.screen(Side::local);
   EXPECT_NE(local.find_row(std::string("Welcomes ") + host.account), 0) << local.dump();
   EXPECT_NE(local.row_text(24).find("[" + std::to_string(MINUTES - 1) + " min]"), std::string::npos)
