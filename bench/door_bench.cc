@@ -372,7 +372,7 @@ void measure_socket_echo(int samples) {
   const auto [door_server, door_client] = tcp_pair();
   harness::LaunchOptions options;
   options.args = {"RUN"};
-  options.env = {{"ZELMOR_COM1", "fd:" + std::to_string(door_server)}};
+  options.env = {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(door_server)}};
   harness::Program door(dir, options);
   close(door_server);
   // The door mirrors the caller's screen locally: wait for its menu there.

@@ -1,8 +1,10 @@
 // The account file ZLMRUSER.DAT: finding, creating, reading and writing one
 // account at a time into a UserSlot. A file that cannot be read counts as
-// missing, and then nothing changes. Records the file is too short to hold
-// (an account_count ahead of the file, a torn last record) read as a blank
-// name and zeros rather than failing.
+// missing, and then nothing changes; a read that fails is never taken for a
+// blank record, which a later write would store over the account, and the
+// sysop's log says so. Records the file is too short to hold (an
+// account_count ahead of the file, a torn last record) read as a blank name
+// and zeros rather than failing.
 #include "data/account_file.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
 
 namespace {
@@ -24,6 +27,14 @@ int64_t record_offset(int record_number) {
 // Puts a record's fields into the slot; record_number is left alone.
 void load_into(UserSlot& slot, std::string_view bytes) {
   static_cast<UserRecord&>(slot) = decode_user_record(bytes);
+}
+
+// The sysop learns of every read that failed on a file that is there: the
+// operation that needed the record did not happen.
+void report_failed_read(const std::string& what) {
+  const int error = env().files->read_error();
+  tell_sysop(std::string(ACCOUNT_FILE_NAME) + ": " + what + " could not be read" +
+             (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) + ".");
 }
 
 // The searches stream the file through a buffer of this many records (under
@@ -70,7 +81,10 @@ bool search_accounts(int slot, const Matches& matches) {
     const auto block_size = static_cast<std::size_t>(block_records) * ACCOUNT_RECORD_SIZE;
     std::optional<std::string> bytes = files.read_at(ACCOUNT_FILE_NAME, record_offset(block_first),
                                                      static_cast<int64_t>(block_size));
-    if (!bytes) return false;
+    if (!bytes) {
+      if (files.exists(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
+      return false;
+    }
     block = std::move(*bytes);
     for (int i = 0; i < block_records && found == 0; ++i)
       if (matches(stored_name(record_in(block, i)))) found = block_first + i;
@@ -189,17 +203,26 @@ bool account_read(int slot) {
   if (!files.exists(ACCOUNT_FILE_NAME)) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number < 1) return true;  // no record to read
-  load_into(s, files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE)
-                   .value_or(""));
+  const std::optional<std::string> bytes =
+      files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE);
+  if (!bytes) {
+    report_failed_read("record " + std::to_string(s.record_number));
+    return false;
+  }
+  load_into(s, *bytes);
   return true;
 }
 
 bool account_write(int slot) {
+  return account_write_record(user_slot(slot));
+}
+
+bool account_write_record(const UserSlot& record) {
   FileSystem& files = *env().files;
   if (!files.exists(ACCOUNT_FILE_NAME)) return false;
-  const UserSlot& s = user_slot(slot);
-  if (s.record_number < 1) return false;  // record 0 would land before the file's start
-  return files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));
+  if (record.record_number < 1) return false;  // record 0 would land before the file's start
+  return files.write_at(ACCOUNT_FILE_NAME, record_offset(record.record_number),
+                        encode_user_record(record));
 }
 
 bool account_file_writable() {

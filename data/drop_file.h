@@ -21,7 +21,8 @@ constexpr int DROP_FILE_DIRECTION_WRITE = 1;
 //
 // Rewriting returns true when the new lines reached the file the BBS reads,
 // and says nothing (the caller knows whether this is the exit). A symlink is
-// followed to its target; the target is replaced through a temporary file
+// followed to its target only as the door's own files' are (its owner owns
+// the target, or is root); the target is replaced through a temporary file
 // beside it, or rewritten in place when its directory is closed to us. A
 // drop file that vanished during the run is not recreated.
 bool drop_file_io(int direction);

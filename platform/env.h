@@ -110,12 +110,12 @@ class SerialPort {
 // Files in the current directory (and the drop file, wherever the sysop put
 // it). Every call opens, works and closes; nothing stays open.
 //
-// The door's own files are never written through a symlink unless the link
-// and the file it names have the same owner (the kernel's protected_symlinks
-// rule), and never through a link to a file that does not exist: a link
-// planted by another user must not make the door write, or create, a file
-// of his choosing. Such a write fails, and the sysop's screen says why. Only
-// replace_bbs_file follows any link.
+// No file (the door's own, nor the BBS's drop file) is ever written through
+// a symlink unless the link and the file it names have the same owner (the
+// kernel's protected_symlinks rule) or the link is root's, and never
+// through a link to a file that does not exist: a link planted by another
+// user must not make the door write, or create, a file of his choosing.
+// Such a write fails, and the sysop's screen says why.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -130,8 +130,9 @@ class FileSystem {
   virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
-  // Why the last read_file that returned nothing failed, as an errno value,
-  // so a file that is there but unreadable can be told from a missing one.
+  // Why the last read_file or read_at that returned nothing failed, as an
+  // errno value, so a file that is there but unreadable can be told from a
+  // missing one.
   virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
@@ -154,8 +155,6 @@ class FileSystem {
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
   virtual bool append(const std::string& name, std::string_view data) = 0;
-  // Creates or truncates the file and writes the bytes, flushed to disk.
-  virtual bool write_file(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
   // leaves the old content or the new, never half of either. A symlink that
   // may be written through is followed to the file it names. The new
@@ -167,9 +166,6 @@ class FileSystem {
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
   virtual bool replace_file(const std::string& name, std::string_view data) = 0;
-  // replace_file for the BBS's own file (the drop file): a symlink is
-  // followed to the file it names whoever owns either, as the BBS set it up.
-  virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
   // True when users other than the current directory's owner may create or
   // remove names in it (its group or others write bit is set).
   virtual bool directory_open_to_others() { return false; }

@@ -155,17 +155,32 @@ bool copy_ownership(int fd, const struct stat* old) {
 
 // Writes `data` over the start of an existing file, cuts it to that length
 // and flushes it: the fallback for a file whose directory we may not write.
-// `target` has its links resolved already; one planted since is not
+// A write cut short (a full disk, a file-size limit) puts the old bytes
+// back, so the file is never left torn; putting them back needs no new
+// space. `target` has its links resolved already; one planted since is not
 // followed.
 bool rewrite_in_place(const std::string& target, std::string_view data) {
-  OpenFile file(target, O_WRONLY | O_NOFOLLOW);
+  OpenFile file(target, O_RDWR | O_NOFOLLOW);
   if (!file.ok()) return false;
-  const bool written = write_fully(file.fd(), data, 0) &&
-                       retry_on_eintr([&] {
-                         return ::ftruncate(file.fd(), static_cast<off_t>(data.size()));
-                       }) == 0 &&
-                       sync_fd(file.fd());
-  return file.close() && written;
+  std::string old;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = retry_on_eintr(
+        [&] { return ::pread(file.fd(), chunk, sizeof chunk, static_cast<off_t>(old.size())); });
+    if (got < 0) return false;  // unreadable: write nothing we could not undo
+    if (got == 0) break;
+    old.append(chunk, static_cast<size_t>(got));
+  }
+  const auto cut_to = [&](size_t size) {
+    return retry_on_eintr([&] { return ::ftruncate(file.fd(), static_cast<off_t>(size)); }) == 0;
+  };
+  if (write_fully(file.fd(), data, 0) && cut_to(data.size()) && sync_fd(file.fd()))
+    return file.close();
+  write_fully(file.fd(), old, 0);
+  cut_to(old.size());
+  sync_fd(file.fd());
+  file.close();
+  return false;
 }
 
 int failing_lock_error = 0;  // set by tests only
@@ -242,16 +257,22 @@ void sync_directory_of(const std::string& name) {
 constexpr const char* LINK_TO_NOTHING = "it is a symbolic link to a file that does not exist";
 constexpr const char* LINK_TO_OTHER_OWNER = "it is a symbolic link to a file of another owner";
 
+// True when a link of `link_owner` may lead to a file of `target_owner`:
+// the same owner, as the kernel's protected_symlinks asks of a link in a
+// shared directory, or root's link, which only the sysop can have made.
+bool link_may_lead_to(uid_t link_owner, uid_t target_owner) {
+  return link_owner == target_owner || link_owner == 0;
+}
+
 // Why nothing may be written through the symlink `name`, whose own details
-// are `link`; empty when the file it names is there and has the link's
-// owner, as the kernel's protected_symlinks asks of a link in a shared
-// directory. A link to nothing is refused outright: writing through it
-// would create a file wherever it points.
+// are `link`; empty when the file it names is there and link_may_lead_to
+// it. A link to nothing is refused outright: writing through it would
+// create a file wherever it points.
 std::string link_refusal(const std::string& name, const struct stat& link) {
   struct stat named {};
   if (::stat(name.c_str(), &named) != 0)
     return errno == ENOENT ? LINK_TO_NOTHING : std::strerror(errno);
-  return named.st_uid == link.st_uid ? "" : LINK_TO_OTHER_OWNER;
+  return link_may_lead_to(link.st_uid, named.st_uid) ? "" : LINK_TO_OTHER_OWNER;
 }
 
 bool is_symlink(const std::string& name, struct stat& link) {
@@ -281,7 +302,7 @@ int PosixFileSystem::open_own_file(const std::string& name, int flags, std::stri
       [&] { return ::open(name.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC); });
   if (target < 0) return -1;
   struct stat opened {};
-  if (::fstat(target, &opened) != 0 || opened.st_uid != link.st_uid) {
+  if (::fstat(target, &opened) != 0 || !link_may_lead_to(link.st_uid, opened.st_uid)) {
     ::close(target);
     refusal = LINK_TO_OTHER_OWNER;
     errno = EACCES;
@@ -368,10 +389,20 @@ std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int
 
 bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
                                    std::string& into) {
-  if (offset < 0 || size < 0) return false;
+  if (offset < 0 || size < 0) {
+    read_error_ = EINVAL;
+    return false;
+  }
   OpenFile file(name, O_RDONLY);
   struct stat info {};
-  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!file.ok() || fstat(file.fd(), &info) != 0) {
+    read_error_ = errno;
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    read_error_ = EISDIR;
+    return false;
+  }
   // A damaged size asks for no more than the file holds.
   const int64_t available = std::max<int64_t>(0, info.st_size - offset);
   into.resize(static_cast<size_t>(std::min(size, available)));
@@ -381,7 +412,10 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
       return ::pread(file.fd(), into.data() + filled, into.size() - filled,
                      offset + static_cast<int64_t>(filled));
     });
-    if (got < 0) return false;
+    if (got < 0) {
+      read_error_ = errno;
+      return false;
+    }
     if (got == 0) break;  // end of file
     filled += static_cast<size_t>(got);
   }
@@ -415,11 +449,6 @@ bool PosixFileSystem::append(const std::string& name, std::string_view data) {
   return write_record_and_close(file, data, -1, true);
 }
 
-bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
-  OpenFile file(open_own_file(name, O_WRONLY | O_CREAT | O_TRUNC));
-  return file.ok() && write_synced_and_close(file, data, 0);
-}
-
 bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
   struct stat link {};
   if (is_symlink(name, link)) {
@@ -429,10 +458,6 @@ bool PosixFileSystem::replace_file(const std::string& name, std::string_view dat
       return false;
     }
   }
-  return replace(resolved_target(name), data);
-}
-
-bool PosixFileSystem::replace_bbs_file(const std::string& name, std::string_view data) {
   return replace(resolved_target(name), data);
 }
 

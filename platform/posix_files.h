@@ -33,9 +33,7 @@ class PosixFileSystem : public FileSystem {
   // Only to an ordinary file, and false when another appender holds the
   // file's lock for more than a second.
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
-  bool replace_bbs_file(const std::string& name, std::string_view data) override;
   bool directory_open_to_others() override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;

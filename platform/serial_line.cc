@@ -282,7 +282,10 @@ bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   out_fd_ = out_fd;
   owns_fd_ = false;
   socket_ = same_socket(in_fd, out_fd);
-  telnet_ = telnet || (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd));
+  // Every host that hands over a socket has done telnet with the caller
+  // already and relays plain bytes; only the sysop knows when it is the
+  // caller's own telnet connection.
+  telnet_ = telnet;
   if (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd)) {
     const int on = 1;
     setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -335,11 +338,14 @@ size_t LinuxSerialPort::pump(size_t limit) {
   if (received_.size() >= limit) return 0;
   std::string arrived;
   const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
-  if (telnet_) {
+  if (telnet_ || socket_) {
+    // A relay that passes a client's telnet commands on must not turn them
+    // into keys either; they are answered only where we speak telnet, since
+    // otherwise the host has negotiated.
     std::string data;
     std::string reply;
     telnet_filter_.feed(arrived, data, reply);
-    if (!reply.empty()) write_line(reply);
+    if (telnet_ && !reply.empty()) write_line(reply);
     write_data(charset_.feed(data, received_));
   } else {
     write_data(charset_.feed(arrived, received_));

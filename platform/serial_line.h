@@ -7,16 +7,19 @@
 //   stdio            the caller is on standard input and output
 //   fd:<n>           a descriptor the BBS left open, a socket or a tty;
 //   fd:<in>,<out>    or two, for a pair of pipes
-//   telnet:stdio     as stdio and fd:, but spoken to with telnet whatever
-//   telnet:fd:<n>    the streams are (a pipe or socket pair that a host or
-//                    socat relays a telnet client through)
+//   telnet:stdio     as stdio and fd:, but spoken to with telnet: the
+//   telnet:fd:<n>    caller's own telnet connection (inetd, a systemd
+//                    socket unit), or a pipe or socket pair that a host or
+//                    socat relays a telnet client through
 //   connect:HOST:PORT  a TCP port the host opened for the door, reached
 //                    within CONNECT_SECONDS; raw bytes, no telnet
 // When ZELMOR_COM<N> is unset and the BBS offered its inherited socket
 // (port_offer_socket), the line is fd:<socket>.
-// A TCP socket speaks telnet (also as stdio, when standard input and output
-// are that one socket), with Nagle's algorithm off so a screen written in
-// pieces is not held back. The carrier is the DCD line where the device has
+// Every other line carries plain bytes both ways: a host that hands over a
+// socket has done telnet with the caller itself. On a socket, telnet
+// commands that still arrive are kept out of the caller's keys all the
+// same, unanswered. A TCP socket has Nagle's algorithm off so a screen
+// written in pieces is not held back. The carrier is the DCD line where the device has
 // modem lines and honours them (CLOCAL clear); on every kind of line a
 // hang-up (end of file, a TCP client's clean close among them, EIO, POLLHUP)
 // counts as a lost carrier too, and so does a line that has taken no byte

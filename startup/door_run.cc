@@ -4,8 +4,10 @@
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -40,7 +42,39 @@ constexpr int STATE_SAVES = 2;
 bool time_return_word_known(std::string_view word) {
   std::string upper(word);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper == "NONE" || upper == "LINE16" || upper == "DOORSYS";
+  return upper == "NONE" || upper == "LINE16" || upper == "DOORSYS" || upper == "MODUSER";
+}
+
+// A new account's minutes where the BBS takes no time back: enough for a
+// robbery's protection, a transfer and a few lottery tickets on the first
+// call.
+constexpr int32_t DEFAULT_STARTING_BALANCE = 30;
+
+// A number of minutes in a setting: decimal digits alone, at most 2^30.
+// Nothing for anything else (unset, empty, a sign, blanks, a fraction).
+std::optional<int32_t> minutes_setting(const char* value) {
+  if (!value || !*value) return std::nullopt;
+  int64_t minutes = 0;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    minutes = minutes * 10 + (*c - '0');
+    if (minutes > (int64_t{1} << 30)) return std::nullopt;
+  }
+  return static_cast<int32_t>(minutes);
+}
+
+// Gives a new account its starting balance (within the cap on balances),
+// a grant of the game's like the jackpot's minimum, and tells the sysop.
+void grant_starting_balance() {
+  UserSlot& caller = user_slot(1);
+  // A damaged settings file may hold a cap below 0: then nothing is given.
+  const int minutes =
+      std::min<int>(game.run.starting_balance, config_value(CV_MAX_ACCOUNT_BALANCE));
+  if (minutes <= 0) return;
+  caller.balance = static_cast<int16_t>(minutes);
+  game.run.seconds_granted += int64_t{60} * minutes;
+  tell_sysop("New account " + caller.name.trimmed() + " starts with " + std::to_string(minutes) +
+             " minutes (ZELMOR_STARTING_BALANCE): this BBS takes no time back.");
 }
 
 // The caller as the drop file describes him, and the way this BBS takes his
@@ -57,10 +91,38 @@ DropFileCaller read_caller() {
                 (time_return_word_known(time_return) ? " does not fit " + name
                                                      : std::string(" is not a setting it knows")) +
                 ". Terminating program.");
-    print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
+    print_local(
+        "Use line16 for the 34-line file, doorsys for DOOR.SYS, moduser for DOOR32.SYS, none for "
+        "any drop file.");
     exit_to_bbs();
   }
   game.run.time_return = *way_back;
+  if (*way_back == TimeReturn::moduser) {
+    const char* bank = std::getenv("ZELMOR_MINUTE_BANK");
+    const std::optional<int32_t> minutes = minutes_setting(bank);
+    if (!minutes) {
+      print_local(std::string("ZELMOR_TIME_RETURN=moduser needs the caller's minute bank in "
+                              "ZELMOR_MINUTE_BANK (Synchronet's %M), ") +
+                  (bank ? "but it is \"" + std::string(bank) + "\"" : "but it is not set") +
+                  ". Terminating program.");
+      exit_to_bbs();
+    }
+    game.run.minute_bank_at_entry = *minutes;
+  }
+  // Where no time goes back, a new account is given minutes to play with;
+  // where it does, the caller deposits his own and the setting is not used.
+  game.run.starting_balance = 0;
+  if (*way_back == TimeReturn::none) {
+    const char* starting = std::getenv("ZELMOR_STARTING_BALANCE");
+    const std::optional<int32_t> balance =
+        starting && *starting ? minutes_setting(starting) : DEFAULT_STARTING_BALANCE;
+    if (!balance) {
+      print_local("ZELMOR_STARTING_BALANCE=" + std::string(starting) +
+                  " is not a number of minutes. Terminating program.");
+      exit_to_bbs();
+    }
+    game.run.starting_balance = *balance;
+  }
   const char* name_setting = std::getenv("ZELMOR_NAME");
   const std::optional<NameChoice> names = name_choice_setting(name_setting);
   if (!names) {
@@ -68,7 +130,21 @@ DropFileCaller read_caller() {
                 " is neither handle nor real. Terminating program.");
     exit_to_bbs();
   }
-  return read_drop_file_caller(format, game.drop_file_text, *names);
+  DropFileCaller caller = read_drop_file_caller(format, game.drop_file_text, *names);
+  if (!caller.refusal.empty()) {
+    print_local(name + " is refused: " + caller.refusal + ". Terminating program.");
+    exit_to_bbs();
+  }
+  // The sysop's own name for the line wins over a socket the file could
+  // not name.
+  const std::string line_setting = "ZELMOR_COM" + std::to_string(caller.port);
+  if (const char* line = std::getenv(line_setting.c_str());
+      !caller.socket_fault.empty() && (line == nullptr || *line == '\0')) {
+    print_local("The caller's line cannot be opened: " + caller.socket_fault +
+                ". Terminating program.");
+    exit_to_bbs();
+  }
+  return caller;
 }
 
 // The node the drop file names, for the sysop's log, unless ZELMOR_NODE
@@ -180,7 +256,10 @@ void enter_door() {
     refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
   // The raised count is saved at once: a count lost to a later failure would
   // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before) {
+    if (!save_config()) exit_to_bbs();
+    grant_starting_balance();
+  }
   choose_security_tier();
   lift_jackpot_to_minimum();
   show_title_screen();
@@ -280,7 +359,9 @@ void exit_to_bbs() {
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
-    report_exit_booking(book_caller());
+    const CallerBooking booking = book_caller();
+    report_exit_booking(booking);
+    tally_only_what_was_booked(booking);
     release_in_use_marker();
   }
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;

@@ -316,14 +316,28 @@ TEST(SerialLine, OutputWaitingUntakenIsALostCarrierWhateverArrives) {
   for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) close(fd);
 }
 
+// Nothing is left to read on `fd` now (it is non-blocking afterwards).
+bool nothing_more(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  char byte = 0;
+  return read(fd, &byte, 1) < 0 && errno == EAGAIN;
+}
+
+// A relay's socket: plain bytes out, 255 alone; a telnet command that the
+// relay let through is kept out of the keys and left unanswered.
 TEST(SerialLine, UnixSocketIsNoTelnet) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
   open_port(port, 1);
   EXPECT_FALSE(port.telnet());
-  write_bytes(pair[1], "\xff\xfb\x01");
-  EXPECT_EQ(receive(port, 3), "\xff\xfb\x01");
+  write_bytes(pair[1],
+              "a\xff\xfb\x01"
+              "b");
+  EXPECT_EQ(receive(port, 2), "ab");
+  port.port_send_text("\xff.");
+  EXPECT_EQ(read_bytes(pair[1], 2), "\xff.");
+  EXPECT_TRUE(nothing_more(pair[1])) << "the door answered or offered telnet options";
   close(pair[1]);
   EXPECT_TRUE(wait_for_carrier_loss(port));
   port.port_send_text("no SIGPIPE");  // the peer is gone: EPIPE, not a signal
@@ -350,9 +364,10 @@ std::string iac(unsigned char verb, unsigned char option) {
   return {static_cast<char>(TELNET_IAC), static_cast<char>(verb), static_cast<char>(option)};
 }
 
+// inetd's or systemd's connection: the caller's own telnet client.
 TEST(SerialLine, TelnetCallerOnTcp) {
   Loopback tcp;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}}));
   open_port(port, 1);
   ASSERT_TRUE(port.telnet());
   const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
@@ -456,17 +471,18 @@ TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
 namespace {
 
 // A host that hands the TCP connection over as standard input and output
-// gives the door two descriptors of one socket: still telnet, and no Nagle
-// delay on what the door sends.
-TEST(SerialLine, TwoDescriptorsOfOneTcpSocketSpeakTelnet) {
+// gives the door two descriptors of one socket: one line, plain bytes (the
+// host has done telnet), and no Nagle delay on what the door sends.
+TEST(SerialLine, TwoDescriptorsOfOneTcpSocketArePlainBytesWithoutDelay) {
   Loopback tcp;
   const int second = dup(tcp.door);
   const std::string line = "fd:" + std::to_string(tcp.door) + "," + std::to_string(second);
   LinuxSerialPort port(environment({{"ZELMOR_COM1", line}}));
   open_port(port, 1);
-  EXPECT_TRUE(port.telnet());
-  const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
-  EXPECT_EQ(read_bytes(tcp.client, offer.size()), offer);
+  EXPECT_FALSE(port.telnet());
+  port.port_send_text("\xff");
+  EXPECT_EQ(read_bytes(tcp.client, 1), "\xff");
+  EXPECT_TRUE(nothing_more(tcp.client)) << "the door offered telnet options";
   int no_delay = 0;
   socklen_t length = sizeof no_delay;
   ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
@@ -583,7 +599,7 @@ TEST(SerialLine, AnOfferedSocketIsTheLineOnlyWhenNoneIsNamed) {
   offered.port_offer_socket(tcp.door);
   open_port(offered, 1);
   EXPECT_EQ(offered.fd(), tcp.door);
-  EXPECT_TRUE(offered.telnet());
+  EXPECT_FALSE(offered.telnet());
   offered.port_close();
 
   Pty pty;
@@ -614,8 +630,8 @@ TEST(SerialLine, ConnectReachesTheHostsPortWithRawBytes) {
   EXPECT_FALSE(port.telnet());
   port.port_send_text("\xff\xfb\x01");
   EXPECT_EQ(read_bytes(host, 3), "\xff\xfb\x01");
-  write_bytes(host, "\xff\r");
-  EXPECT_EQ(receive(port, 2), "\xff\r");
+  write_bytes(host, "x\r");
+  EXPECT_EQ(receive(port, 2), "x\r");
   close(host);
   EXPECT_TRUE(wait_for_carrier_loss(port));
   port.port_close();

@@ -131,9 +131,11 @@ TEST(MaintenanceBetweenProcesses, ASysopLogPlantedAsALinkIsNotWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
   ScratchDir dir;
   prepare(dir, "");
+  // Another user's link to a file of root's, as anyone may plant one in a
+  // directory open to all.
   dir.write_file("victim", "theirs");
-  ASSERT_EQ(::chown(dir.path_of("victim").c_str(), 12345, 12345), 0);
   ASSERT_EQ(::symlink(dir.path_of("victim").c_str(), dir.path_of("ZELMSYS.LOG").c_str()), 0);
+  ASSERT_EQ(::lchown(dir.path_of("ZELMSYS.LOG").c_str(), 12345, 12345), 0);
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_for_exit(SLOW));
   EXPECT_EQ(dir.read_file("victim"), "theirs");

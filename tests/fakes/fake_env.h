@@ -173,9 +173,13 @@ class RecordedConsole : public LocalConsole {
 // are let go (the marker files stay).
 //
 // fail_writes_to(name, n) makes the n-th write to that one file from now
-// (write_at, append, write_file, replace_file or write_new_file) and every
+// (write_at, append, replace_file or write_new_file) and every
 // later one fail,
 // as for a file the process may not write.
+//
+// fail_reads_of(name, n) makes the n-th read of that file from now
+// (read_file or read_at) and every later one fail with EIO, as a disk
+// error would, while the file is still there.
 //
 // Markers and locks: a marker this process takes is held until it releases
 // it or restarts; a name in `live_markers` is a marker held by another live
@@ -205,9 +209,13 @@ class MemFileSystem : public FileSystem {
   void fail_writes_to(const std::string& name, int n = 1) {
     file_fail_at_[name] = file_writes_[name] + n;
   }
+  void fail_reads_of(const std::string& name, int n = 1) {
+    read_fail_at_[name] = file_reads_[name] + n;
+  }
   void stop_failing() {
     fail_at_ = 0;
     file_fail_at_.clear();
+    read_fail_at_.clear();
   }
   void crash_after(int n) { crash_at_ = mutations + n + 1; }
   void restart();
@@ -224,13 +232,8 @@ class MemFileSystem : public FileSystem {
                                      int64_t size) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
   bool replace_file(const std::string& name, std::string_view data) override;
-  // No links in memory: the same as replace_file.
-  bool replace_bbs_file(const std::string& name, std::string_view data) override {
-    return replace_file(name, data);
-  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -249,12 +252,17 @@ class MemFileSystem : public FileSystem {
   bool mutation_fails();
   // A mutation that writes `name`: counted for that file too.
   bool write_fails(const std::string& name);
+  // A read of `name`: counted, and failed (with read_error EIO) once
+  // fail_reads_of says so.
+  bool read_fails(const std::string& name);
   int fail_at_ = 0;
   int crash_at_ = 0;
   std::set<std::string> own_markers_;
   std::map<std::string, int> own_locks_;
   std::map<std::string, int> file_writes_;
   std::map<std::string, int> file_fail_at_;
+  std::map<std::string, int> file_reads_;
+  std::map<std::string, int> read_fail_at_;
   int read_error_ = 0;
   // What each file written unsynced held at its last flush.
   std::map<std::string, std::string> flushed_;
