@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,9 +68,18 @@ std::string_view trimmed(std::string_view name) {
 // changes nothing) when the file cannot be read.
 template <typename Matches>
 bool search_accounts(int slot, const Matches& matches) {
-  FileSystem& files = *env().files;
   const int count = config_value(CV_ACCOUNT_COUNT);
-  std::string block;
+  // Opened once for the whole search, its blocks read into one buffer that
+  // is never cleared: only the bytes read are looked at.
+  FileSystem& files = *env().files;
+  const std::unique_ptr<OpenedFile> file = files.open_to_read(ACCOUNT_FILE_NAME);
+  if (!file) {
+    if (files.exists(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
+    return false;
+  }
+  const auto room = std::make_unique_for_overwrite<char[]>(
+      static_cast<std::size_t>(std::clamp(count, 0, RECORDS_PER_BLOCK)) * ACCOUNT_RECORD_SIZE);
+  std::string_view block;
   int block_first = 1;  // the record number of the block's first record
   int block_records = 0;
   int found = 0;
@@ -79,13 +89,13 @@ bool search_accounts(int slot, const Matches& matches) {
   for (;;) {
     block_records = std::clamp(count - block_first + 1, 0, RECORDS_PER_BLOCK);
     const auto block_size = static_cast<std::size_t>(block_records) * ACCOUNT_RECORD_SIZE;
-    std::optional<std::string> bytes = files.read_at(ACCOUNT_FILE_NAME, record_offset(block_first),
-                                                     static_cast<int64_t>(block_size));
-    if (!bytes) {
-      if (files.exists(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
+    const int64_t got =
+        file->read_at(record_offset(block_first), room.get(), static_cast<int64_t>(block_size));
+    if (got < 0) {
+      report_failed_read("the accounts");  // it opened: it is there
       return false;
     }
-    block = std::move(*bytes);
+    block = std::string_view(room.get(), static_cast<std::size_t>(got));
     for (int i = 0; i < block_records && found == 0; ++i)
       if (matches(stored_name(record_in(block, i)))) found = block_first + i;
     file_ended = block.size() < block_size;

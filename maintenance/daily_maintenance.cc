@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +52,17 @@ constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
 template <typename Use>
 bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, Use use) {
   FileSystem& files = *env().files;
-  if (!files.exists(name)) return true;
+  // Opened once for all its blocks.
+  const std::unique_ptr<OpenedFile> file = files.open_to_read(name);
+  if (!file) return !files.exists(name);
   for (int64_t at = 0;;) {
-    if (!files.read_at_into(name, at, block_bytes, block)) return false;
+    // Only room that the buffer did not have yet is cleared.
+    block.resize(static_cast<std::size_t>(block_bytes));
+    const int64_t got = file->read_at(at, block.data(), block_bytes);
+    if (got < 0) return false;
+    block.resize(static_cast<std::size_t>(got));
     if (!block.empty()) use(block);
-    if (static_cast<int64_t>(block.size()) < block_bytes) return true;  // the end
+    if (got < block_bytes) return true;  // the end
     at += block_bytes;
   }
 }
@@ -269,8 +276,7 @@ void run_daily_maintenance() {
   show_line("Daily maintenance run. Standby...");
   maintain_day();
   show_line("Done!");
-  // A second to read it, where somebody can: the caller, or the sysop at
-  // his terminal; MAINT from cron does not wait for a key nobody presses.
-  if (line_active() || env().console->has_screen()) pause_for_key(1);
+  // For whoever watches to read it; MAINT under cron has nobody.
+  if (line_active() || env().console->visible()) pause_for_key(1);
   send_text(std::string(CSI) + "2J");
 }

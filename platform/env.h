@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,10 +62,9 @@ class LocalConsole {
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
   virtual bool interactive() = 0;
-  // True while what the console is sent shows on a screen (a terminal that
-  // has not hung up or turned out to be the caller's line): a local caller
-  // needs one to see the door and type.
-  virtual bool has_screen() { return true; }
+  // False when nothing written here reaches a screen (no terminal at all:
+  // cron, systemd), so a pause for the sysop to read it waits for nobody.
+  virtual bool visible() { return true; }
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,
@@ -107,8 +107,24 @@ class SerialPort {
   virtual std::string port_open_error() = 0;
 };
 
+// A file held open across many reads (and writes) at offsets, so that a
+// scan of a long file opens it once. Closed when destroyed.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // Up to `size` bytes from `offset` into `into`, which has room for them:
+  // the number read, fewer at the end of the file, or -1 when the read
+  // fails.
+  virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
+  // As FileSystem::write_at_unsynced, through this file; false for a file
+  // opened only to read.
+  virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
+  // Puts what was written through any descriptor of the file on disk.
+  virtual bool sync() = 0;
+};
+
 // Files in the current directory (and the drop file, wherever the sysop put
-// it). Every call opens, works and closes; nothing stays open.
+// it). Every call opens, works and closes; only an OpenedFile stays open.
 //
 // No file (the door's own, nor the BBS's drop file) is ever written through
 // a symlink unless the link and the file it names have the same owner (the
@@ -130,9 +146,9 @@ class FileSystem {
   virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
-  // Why the last read_file or read_at that returned nothing failed, as an
-  // errno value, so a file that is there but unreadable can be told from a
-  // missing one.
+  // Why the last read_file, read_at, open_to_read or OpenedFile::read_at
+  // that failed did, as an errno value, so a file that is there but
+  // unreadable can be told from a missing one.
   virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
@@ -146,6 +162,11 @@ class FileSystem {
     into = std::move(*bytes);
     return true;
   }
+  // The file held open to read; nothing when it cannot be read.
+  virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
+  // The same to read and write, created empty when missing, where the door
+  // may write it (a symlink as for write_at); nothing when it cannot be.
+  virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
   // Why the last write_at that failed could not open its file, as an errno

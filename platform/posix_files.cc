@@ -89,9 +89,9 @@ bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offse
 // cut back to its old length, so no torn record stays behind. Putting back
 // needs no new space. `offset` negative appends. Without `flush` the bytes
 // are left for a later sync.
-bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
+bool write_record(int fd, std::string_view data, int64_t offset, bool flush) {
   struct stat info {};
-  if (fstat(file.fd(), &info) != 0) return false;
+  if (fstat(fd, &info) != 0) return false;
   const int64_t old_size = info.st_size;
   const int64_t at = offset < 0 ? old_size : offset;
   std::string overwritten;
@@ -100,20 +100,59 @@ bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offse
     size_t filled = 0;
     while (filled < overwritten.size()) {
       const ssize_t got = retry_on_eintr([&] {
-        return ::pread(file.fd(), overwritten.data() + filled, overwritten.size() - filled,
+        return ::pread(fd, overwritten.data() + filled, overwritten.size() - filled,
                        at + static_cast<int64_t>(filled));
       });
       if (got <= 0) return false;  // unreadable: write nothing we could not undo
       filled += static_cast<size_t>(got);
     }
   }
-  if (write_fully(file.fd(), data, offset) && (!flush || sync_fd(file.fd()))) return file.close();
-  write_fully(file.fd(), overwritten, at);
-  retry_on_eintr([&] { return ::ftruncate(file.fd(), old_size); });
-  sync_fd(file.fd());
-  file.close();
+  if (write_fully(fd, data, offset) && (!flush || sync_fd(fd))) return true;
+  write_fully(fd, overwritten, at);
+  retry_on_eintr([&] { return ::ftruncate(fd, old_size); });
+  sync_fd(fd);
   return false;
 }
+
+bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
+  const bool written = write_record(file.fd(), data, offset, flush);
+  return file.close() && written;
+}
+
+// A descriptor held for a scan: pread, and for an update pwrite, at offsets.
+class PosixOpenedFile : public OpenedFile {
+ public:
+  // A failed read leaves its errno in `read_error`, the file system's.
+  PosixOpenedFile(int fd, bool writable, int& read_error)
+      : file_(fd), writable_(writable), read_error_(read_error) {}
+
+  int64_t read_at(int64_t offset, char* into, int64_t size) override {
+    if (offset < 0 || size < 0) return -1;
+    int64_t filled = 0;
+    while (filled < size) {
+      const ssize_t got = retry_on_eintr([&] {
+        return ::pread(file_.fd(), into + filled, static_cast<size_t>(size - filled),
+                       offset + filled);
+      });
+      if (got < 0) {
+        read_error_ = errno;
+        return -1;
+      }
+      if (got == 0) break;  // end of file
+      filled += got;
+    }
+    return filled;
+  }
+  bool write_at_unsynced(int64_t offset, std::string_view data) override {
+    return writable_ && offset >= 0 && write_record(file_.fd(), data, offset, false);
+  }
+  bool sync() override { return sync_fd(file_.fd()); }
+
+ private:
+  OpenFile file_;
+  bool writable_;
+  int& read_error_;
+};
 
 std::string directory_of(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -421,6 +460,25 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
   }
   into.resize(filled);
   return true;
+}
+
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_read(const std::string& name) {
+  OpenFile file(name, O_RDONLY);
+  if (!file.ok()) {
+    read_error_ = errno;
+    return nullptr;
+  }
+  if (is_directory(file.fd())) {
+    read_error_ = EISDIR;
+    return nullptr;
+  }
+  return std::make_unique<PosixOpenedFile>(file.release(), false, read_error_);
+}
+
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_update(const std::string& name) {
+  const int fd = open_own_file(name, O_RDWR | O_CREAT);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOpenedFile>(fd, true, read_error_);
 }
 
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {

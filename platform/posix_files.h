@@ -2,8 +2,8 @@
 // program gives them, relative to the current directory. Whole-file writes
 // and renames reach the disk before they report success, so a crash right
 // after a save never leaves a file that is neither old nor new. The in-use
-// marker and the lock files are the only descriptors kept open between
-// calls.
+// marker, the lock files and an OpenedFile are the only descriptors kept
+// open between calls.
 #pragma once
 
 #include <functional>
@@ -25,6 +25,10 @@ class PosixFileSystem : public FileSystem {
                                      int64_t size) override;
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
+  // Nothing for a directory, as exists says.
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override;
+  // Its writes are undone when cut short, as write_at_unsynced's are.
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override;
   // Synced to disk before it reports success. A write that fails part-way
   // (a full disk, a file-size limit) is undone: the file keeps its old
   // length and bytes, so no torn record is left.

@@ -47,7 +47,6 @@ class TtyConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
-  bool has_screen() override { return !muted_ && !hung_up_; }
   // To `unseen` once the console shows nothing (muted or hung up).
   void notify_sysop(std::string_view text) override;
   void set_unseen_channel(StandardError* unseen) { unseen_ = unseen; }
@@ -109,7 +108,7 @@ class NullConsole : public LocalConsole {
   int read_key() override { return 0; }
   bool key_waiting() override { return false; }
   bool interactive() override { return false; }
-  bool has_screen() override { return false; }
+  bool visible() override { return false; }
 
  private:
   StandardError* unseen_ = nullptr;

@@ -179,7 +179,7 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 // A local caller sits at the sysop's terminal; without one nobody could
 // type, and the run would hold the door until the inactivity limit.
 void refuse_local_run_without_terminal() {
-  if (game.run.comm_port != 0 || env().console->has_screen()) return;
+  if (game.run.comm_port != 0 || env().console->visible()) return;
   print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
   exit_to_bbs();
 }
@@ -216,11 +216,12 @@ void enter_door() {
 
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
-  if (!env().files->exists(ACCOUNT_FILE_NAME))
-    refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
   // Every booking would be lost, and a withdrawal would reach the BBS while
-  // the account never shows it.
+  // the account never shows it. A file the door may write is there too, so
+  // the usual case takes one open.
   if (!account_file_writable()) {
+    if (!env().files->exists(ACCOUNT_FILE_NAME))
+      refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
     print_local(account_file_write_refusal());
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
   }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,32 @@ TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
   ASSERT_TRUE(files_.read_at_into(name, 10, 6, block));
   EXPECT_EQ(block, "");
   EXPECT_FALSE(files_.read_at_into(path("NONE.DAT"), 0, 6, block));
+}
+
+// A file held open: reads at offsets (fewer at the end), writes only when
+// opened to update, and appends made by name meanwhile are read too.
+TEST_F(PosixFilesTest, AFileHeldOpenReadsAndWritesAtOffsets) {
+  const std::string name = path("ZELMOR.LOG");
+  EXPECT_EQ(files_.open_to_read(name), nullptr);
+  EXPECT_EQ(files_.open_to_read(directory_), nullptr);
+  const std::unique_ptr<OpenedFile> update = files_.open_to_update(name);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(files_.read_file(name), "") << "created empty";
+  ASSERT_TRUE(files_.append(name, "0123456789"));
+  char room[8];
+  EXPECT_EQ(update->read_at(6, room, 8), 4);
+  EXPECT_EQ(std::string(room, 4), "6789");
+  EXPECT_EQ(update->read_at(10, room, 8), 0);
+  EXPECT_EQ(update->read_at(-1, room, 8), -1);
+  ASSERT_TRUE(update->write_at_unsynced(2, "XY"));
+  EXPECT_TRUE(update->sync());
+  EXPECT_EQ(files_.read_file(name), "01XY456789");
+
+  const std::unique_ptr<OpenedFile> read = files_.open_to_read(name);
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(read->write_at_unsynced(0, "no"));
+  EXPECT_EQ(read->read_at(0, room, 4), 4);
+  EXPECT_EQ(std::string(room, 4), "01XY");
 }
 
 TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
@@ -354,6 +381,11 @@ const LinkedWrite LINKED_WRITES[] = {
     {"write_at", [](FileSystem& f, const std::string& n) { return f.write_at(n, 0, "notice"); }},
     {"replace_file",
      [](FileSystem& f, const std::string& n) { return f.replace_file(n, "notice"); }},
+    {"open_to_update",
+     [](FileSystem& f, const std::string& n) {
+       const std::unique_ptr<OpenedFile> file = f.open_to_update(n);
+       return file && file->write_at_unsynced(0, "notice");
+     }},
     {"try_lock",
      [](FileSystem& f, const std::string& n) {
        return f.try_lock(n).state == FileSystem::LockState::locked;

@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // MAINT from cron: "Done!" is not held for a key nobody can press.
 TEST_F(SysopLogTest, MaintWithoutAScreenDoesNotPause) {
-  env.console.screen_present = false;
+  env.console.has_screen = false;
   game.last_maintenance_date.set("03-14-1996");
   env.files.files["ZELMOR.CFG"] = encode_config();
   const double start = env.clock.monotonic;
@@ -467,7 +467,7 @@ TEST_F(SysopLogTest, MaintWithoutAScreenDoesNotPause) {
 // A local log-on with nobody at a terminal is refused before anything is
 // taken, not held until the inactivity limit.
 TEST_F(SysopLogTest, ALocalRunWithoutAScreenIsRefusedAtOnce) {
-  env.console.screen_present = false;
+  env.console.has_screen = false;
   std::string local = drop_file("JOHN");
   local.replace(local.find("\r\n1\r\n1\r\n"), 9, "\r\n0\r\n0\r\n");  // lines 5 and 6
   env.files.files[DROP] = local;

@@ -130,6 +130,8 @@ class RecordedConsole : public LocalConsole {
   // showed and takes no more output.
   bool sysop_present = true;
   bool hung_up = false;
+  // False for a console with no screen at all, as under cron.
+  bool has_screen = true;
 
   // The characters of one video-memory row, columns 1-80.
   std::string video_row(int row) const;
@@ -149,9 +151,7 @@ class RecordedConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
-  // False for a run with no terminal at all (the platform's null console).
-  bool screen_present = true;
-  bool has_screen() override { return screen_present; }
+  bool visible() override { return has_screen; }
   // What the platform would pass on to standard error without a terminal.
   std::vector<std::string> sysop_notices;
   void notify_sysop(std::string_view text) override { sysop_notices.emplace_back(text); }
@@ -200,6 +200,7 @@ class MemFileSystem : public FileSystem {
   std::set<std::string> unreadable;
   int mutations = 0;       // mutating operations tried so far
   int syncs = 0;           // sync calls so far
+  int opens = 0;           // files held open so far (open_to_read, open_to_update)
   int64_t bytes_read = 0;  // by read_file and read_at
   // A crash of the whole system: every file written by write_at_unsynced
   // since its last sync goes back to what it held then. (Any other write to
@@ -230,6 +231,15 @@ class MemFileSystem : public FileSystem {
   int read_error() override { return read_error_; }
   std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                      int64_t size) override;
+  // The file held by name: its reads and writes are the named ones.
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override {
+    ++opens;
+    return FileSystem::open_to_read(name);
+  }
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override {
+    ++opens;
+    return FileSystem::open_to_update(name);
+  }
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
