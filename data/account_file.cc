@@ -238,3 +238,9 @@ bool account_write_record(const UserSlot& record) {
 bool account_file_writable() {
   return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
 }
+
+std::string account_file_write_refusal() {
+  const int error = env().files->write_error();
+  return std::string(ACCOUNT_FILE_NAME) + ": " +
+         (error != 0 ? std::strerror(error) : "it cannot be written");
+}
