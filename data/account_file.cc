@@ -240,6 +240,12 @@ bool account_file_writable() {
   return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
 }
 
+std::string account_file_write_refusal() {
+  const int error = env().files->write_error();
+  return std::string(ACCOUNT_FILE_NAME) + ": " +
+         (error != 0 ? std::strerror(error) : "it cannot be written");
+}
+
 namespace {
 
 int16_t add_int16(int16_t on_disk, int16_t now, int16_t before) {

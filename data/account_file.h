@@ -92,6 +92,10 @@ bool account_merge(int slot, UserRecord& base, bool write);
 // start, which changes nothing).
 bool account_file_writable();
 
+// Why ZLMRUSER.DAT could not be written, for the sysop: the file's name and
+// the system's reason ("ZLMRUSER.DAT: Permission denied").
+std::string account_file_write_refusal();
+
 // A record's 58 bytes as the file holds them, for a caller that writes many
 // records and wants no heap string for each.
 using UserRecordBytes = std::array<char, ACCOUNT_RECORD_SIZE>;

@@ -55,6 +55,15 @@ std::string upper(std::string_view text) {
   return result;
 }
 
+// The highest node number the sysop's log gives as it is, as for ZELMOR_NODE.
+constexpr double MAX_NODE = 99999;
+
+// A node number as the file gives it; a figure that is no node (below 1, or
+// too large for any BBS) names none, rather than a number of its own making.
+int node_number(double figure) {
+  return figure >= 1 && figure <= MAX_NODE ? nearest_int32(figure) : 0;
+}
+
 class Lines {
  public:
   explicit Lines(std::string_view content) : lines_(drop_file_text_lines(content)) {}
@@ -144,7 +153,7 @@ DropFileCaller read_door32_sys(const Lines& lines, NameChoice names) {
   // have ANSI, and the door needs it.
   caller.ansi = lines.trimmed(D32_EMULATION).empty() || lines.number(D32_EMULATION) >= 1;
   caller.security_level = lines.number(D32_SECURITY_LEVEL);
-  caller.node = std::max(0, nearest_int32(lines.number(D32_NODE)));
+  caller.node = node_number(lines.number(D32_NODE));
   return caller;
 }
 
@@ -166,7 +175,7 @@ DropFileCaller read_door_sys(const Lines& lines, NameChoice names) {
   const std::string graphics = upper(lines.trimmed(DS_GRAPHICS));
   caller.ansi = graphics.empty() || graphics == "GR";
   caller.security_level = lines.number(DS_SECURITY_LEVEL);
-  caller.node = std::max(0, nearest_int32(lines.number(DS_NODE)));
+  caller.node = node_number(lines.number(DS_NODE));
   // Anything shorter is some other file, or a torn one; and which of the
   // two time figures would go back is a guess when they disagree in sign.
   if (lines.count() < DS_SHORTEST)

@@ -245,6 +245,12 @@ struct DoorRunValues {
   // A message for the sysop stands on the local screen and no clear has
   // wiped it since: the exit leaves the local screen as it is.
   bool sysop_message_on_screen = false;
+  // Why the run ends, for the caller (and so the local screen): the exit
+  // shows it after its clear screen, so that it stays to be read. Empty
+  // when nobody is there to read it, or nothing needs saying.
+  std::string ending_message;
+  // The sysop has been told that ZELMSYS.LOG loses lines.
+  bool sysop_log_loss_told = false;
 };
 
 // What the right-hand side of the main screen shows.

@@ -169,6 +169,9 @@ class FileSystem {
   virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  // Why the last write_at that failed could not open its file, as an errno
+  // value; 0 when that is not known.
+  virtual int write_error() { return 0; }
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
@@ -184,6 +187,9 @@ class FileSystem {
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
   virtual bool replace_file(const std::string& name, std::string_view data) = 0;
+  // True when users other than the current directory's owner may create or
+  // remove names in it (its group or others write bit is set).
+  virtual bool directory_open_to_others() { return false; }
   // Creates a new empty file; false when it already exists (one atomic step).
   virtual bool create_new(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;

@@ -3,8 +3,10 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,13 +222,61 @@ bool rewrite_in_place(const std::string& target, std::string_view data) {
   return false;
 }
 
+int failing_lock_error = 0;  // set by tests only
+
 // An exclusive (or a shared) lock on the whole file for this open file
 // description, if it is free now; nothing here ever waits for one.
 bool lock_whole_file(int fd, short type = F_WRLCK) {
+  if (failing_lock_error != 0) {
+    errno = failing_lock_error;
+    return false;
+  }
   struct flock whole {};
   whole.l_type = type;
   whole.l_whence = SEEK_SET;
   return retry_on_eintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0;
+}
+
+// The lock failed only because another process holds it.
+bool held_by_another(int error) {
+  return error == EAGAIN || error == EACCES;
+}
+
+// The appenders' lock, waited for at most APPEND_LOCK_SECONDS: one process
+// that holds it and never lets go must not stop every node at its next
+// line. The wait blocks in flock, so that the waiters take turns as the
+// holders let go, and a timer signal cuts it short; polling instead would
+// lose the lock for good to appenders that take it back at once.
+constexpr int APPEND_LOCK_SECONDS = 1;
+
+void wake_from_lock_wait(int) {}
+
+bool lock_for_append(int fd) {
+  if (retry_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno != EWOULDBLOCK) return false;
+  struct sigaction wake {};
+  wake.sa_handler = wake_from_lock_wait;  // no SA_RESTART: the flock ends in EINTR
+  sigemptyset(&wake.sa_mask);
+  struct sigaction kept {};
+  ::sigaction(SIGALRM, &wake, &kept);
+  itimerval limit{};
+  limit.it_value.tv_sec = APPEND_LOCK_SECONDS;
+  ::setitimer(ITIMER_REAL, &limit, nullptr);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int locked = -1;
+  for (;;) {
+    locked = ::flock(fd, LOCK_EX);
+    if (locked == 0 || errno != EINTR) break;
+    // Another signal (say the BBS's) may have cut it short before its time.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= APPEND_LOCK_SECONDS) break;
+  }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &kept, nullptr);
+  return locked == 0;
 }
 
 // True while `name` still names the file open on `fd` (through a link that
@@ -269,6 +319,10 @@ bool is_symlink(const std::string& name, struct stat& link) {
 }
 
 }  // namespace
+
+void PosixFileSystem::TEST_fail_locks_with(int error) {
+  failing_lock_error = error;
+}
 
 int PosixFileSystem::open_own_file(const std::string& name, int flags, std::string& refusal) {
   refusal.clear();
@@ -430,6 +484,7 @@ std::unique_ptr<OpenedFile> PosixFileSystem::open_to_update(const std::string& n
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
   OpenFile file(open_own_file(name, O_RDWR));
+  write_error_ = file.ok() ? 0 : errno;
   if (!file.ok()) return false;
   // Nothing written is nothing to flush: the open alone says the file takes
   // writes.
@@ -438,12 +493,17 @@ bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::str
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
-  OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND));
+  // O_NONBLOCK: a FIFO in the file's place must not hold the door.
+  OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK));
   if (!file.ok()) return false;
+  // Only an ordinary file keeps what is appended: a FIFO, a device (say
+  // /dev/full) or a socket would swallow the lines or refuse them.
+  struct stat info {};
+  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // O_APPEND puts each write at the end in one step; the lock keeps other
   // appenders out while a write cut short is undone, so the undo never cuts
   // off a line that another process added meanwhile.
-  if (retry_on_eintr([&] { return ::flock(file.fd(), LOCK_EX); }) != 0) return false;
+  if (!lock_for_append(file.fd())) return false;
   return write_record_and_close(file, data, -1, true);
 }
 
@@ -465,10 +525,15 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
 
   // mkstemp creates the file new (O_EXCL), so a planted symlink or another
   // process's temporary file is never written through.
-  std::string pattern = directory_of(target) + "/." + base_name_of(target) + ".XXXXXX";
-  std::vector<char> temporary(pattern.begin(), pattern.end());
-  temporary.push_back('\0');
-  const int fd = retry_on_eintr([&] { return ::mkstemp(temporary.data()); });
+  const std::string pattern = directory_of(target) + "/." + base_name_of(target) + ".XXXXXX";
+  std::vector<char> temporary;
+  // A failed mkstemp may leave the template filled in; each try starts
+  // from the pattern again.
+  const int fd = retry_on_eintr([&] {
+    temporary.assign(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    return ::mkstemp(temporary.data());
+  });
   if (fd < 0) {
     const bool directory_closed = errno == EACCES || errno == EPERM || errno == EROFS;
     return had_old && directory_closed && rewrite_in_place(target, data);
@@ -481,6 +546,11 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
     return false;
   }
   return true;
+}
+
+bool PosixFileSystem::directory_open_to_others() {
+  struct stat info {};
+  return ::stat(".", &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool PosixFileSystem::create_new(const std::string& name) {
@@ -561,9 +631,14 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
     if (created >= 0) {
       // Another node may have locked our fresh marker as a dead one in the
       // instant between the create and the lock; then it is inside, not we.
-      if (!lock_whole_file(created) && (errno == EAGAIN || errno == EACCES)) {
+      if (!lock_whole_file(created)) {
+        const int error = errno;
         ::close(created);
-        return {MarkerState::in_use, ""};
+        if (held_by_another(error)) return {MarkerState::in_use, ""};
+        // A marker without its lock would be taken over as stale by the
+        // next node while we are inside.
+        ::unlink(name.c_str());
+        return {MarkerState::failed, std::strerror(error)};
       }
       // The directory is not flushed: the lock, not the file, says that we
       // are inside, and no lock outlives a crash of the machine, so a marker
@@ -580,8 +655,10 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
       return {MarkerState::in_use, ""};
     }
     if (!lock_whole_file(existing)) {
+      const int error = errno;
       ::close(existing);
-      return {MarkerState::in_use, ""};
+      if (held_by_another(error)) return {MarkerState::in_use, ""};
+      return {MarkerState::failed, std::strerror(error)};
     }
     if (!names_open_file(existing, name)) {
       ::close(existing);  // its owner removed it as we locked it
@@ -629,7 +706,7 @@ FileSystem::LockResult PosixFileSystem::take_lock(const std::string& name, short
     const int error = errno;
     ::close(fd);
     locks_.erase(name);
-    if (error == EAGAIN || error == EACCES) return {LockState::busy, ""};
+    if (held_by_another(error)) return {LockState::busy, ""};
     return {LockState::failed, std::strerror(error)};
   }
   held = {fd, 1};

@@ -33,8 +33,12 @@ class PosixFileSystem : public FileSystem {
   // (a full disk, a file-size limit) is undone: the file keeps its old
   // length and bytes, so no torn record is left.
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  int write_error() override { return write_error_; }
+  // Only to an ordinary file, and false when another appender holds the
+  // file's lock for more than a second.
   bool append(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
+  bool directory_open_to_others() override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
@@ -53,6 +57,10 @@ class PosixFileSystem : public FileSystem {
   LockResult try_lock(const std::string& name) override;
   LockResult try_lock_shared(const std::string& name) override;
   void unlock(const std::string& name) override;
+
+  // From now on every lock on a marker or lock file fails with `error`, as
+  // on a file system without locks (ENOLCK); 0 ends that. For tests.
+  static void TEST_fail_locks_with(int error);
 
   // Where a write refused at a symlink is told, once for each name: the
   // sysop's screen. Until it is set, refusals are only failures.
@@ -80,6 +88,7 @@ class PosixFileSystem : public FileSystem {
   // try_lock and try_lock_shared: F_WRLCK or F_RDLCK.
   LockResult take_lock(const std::string& name, short type);
 
+  int write_error_ = 0;
   std::function<void(const std::string&)> report_;
   std::set<std::string> reported_;
   // Descriptors held for the life of a marker or a lock, by name.

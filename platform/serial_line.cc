@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/fd_io.h"
 #include "platform/signals.h"
@@ -78,6 +80,29 @@ bool is_internet_socket(int fd) {
   socklen_t length = sizeof address;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
   return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+// connect(2) on a non-blocking socket, waited for at most CONNECT_SECONDS.
+// A connect in progress (or cut short by a signal) goes on in the
+// background; calling it again would only report EALREADY, so its end is
+// waited for instead. False with errno saying why.
+bool connect_within_limit(int fd, const addrinfo& address) {
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return true;
+  if (errno != EINTR && errno != EINPROGRESS) return false;
+  pollfd done{fd, POLLOUT, 0};
+  int waited = -1;
+  do {
+    waited = poll(&done, 1, CONNECT_SECONDS * 1000);
+  } while (waited < 0 && errno == EINTR && !stop_signal_received());
+  if (waited <= 0) {
+    if (waited == 0) errno = ETIMEDOUT;
+    return false;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace
@@ -207,12 +232,11 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   }
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    // Non-blocking from the start: a host that opened no port must not hold
+    // the door at start longer than the connect's limit.
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
-    // A host that opened no port must not hold the door at start.
-    const timeval limit{.tv_sec = CONNECT_SECONDS, .tv_usec = 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (retry_on_eintr([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) != 0) {
+    if (!connect_within_limit(fd, *a)) {
       open_error_ = std::strerror(errno);
       close(fd);
       fd = -1;
@@ -220,9 +244,6 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   }
   freeaddrinfo(found);
   if (fd < 0) return false;
-  const timeval none{};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   in_fd_ = out_fd_ = fd;
@@ -312,6 +333,8 @@ size_t LinuxSerialPort::pump(size_t limit) {
     received_.erase(0, read_position_);
     read_position_ = 0;
   }
+  watch_output_progress(false);
+  if (carrier_lost_) return 0;
   if (received_.size() >= limit) return 0;
   std::string arrived;
   const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
@@ -329,6 +352,32 @@ size_t LinuxSerialPort::pump(size_t limit) {
   }
   if (outcome.hung_up) lose_carrier();
   return outcome.bytes;
+}
+
+int LinuxSerialPort::output_queued() const {
+  const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  int queued = 0;
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return -1;
+  // A pipe tells what it holds; a socket and a terminal their output queue.
+  const unsigned long request = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
+  return ioctl(fd, request, &queued) == 0 ? queued : -1;
+}
+
+void LinuxSerialPort::watch_output_progress(bool wrote) {
+  const int queued = output_queued();
+  if (queued <= 0) {
+    output_waiting_since_ = -1;
+    output_mark_ = 0;
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+  // Less waiting than at the last look: the far end has taken bytes.
+  if (output_waiting_since_ < 0 || queued < output_mark_) output_waiting_since_ = seconds;
+  if (wrote || queued < output_mark_ || output_mark_ == 0) output_mark_ = queued;
+  if (seconds - output_waiting_since_ >= stall_ms_ / 1000.0) lose_carrier();
 }
 
 bool LinuxSerialPort::port_chars_waiting() {
@@ -352,10 +401,13 @@ void LinuxSerialPort::write_line(std::string_view bytes) {
     return;
   }
   const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  watch_output_progress(false);
+  if (carrier_lost_) return;
   const WriteOutcome outcome = write_all(fd, bytes, {.stall_ms = stall_ms_, .socket = socket_});
   // A caller whose terminal takes nothing any more is as gone as one who
   // hung up, and must not hold the door (and the in-use marker) for ever.
   if (outcome != WriteOutcome::done) lose_carrier();
+  watch_output_progress(true);
 }
 
 void LinuxSerialPort::port_send_text(std::string_view text) {
@@ -400,6 +452,8 @@ void LinuxSerialPort::port_close() {
   active_ = false;
   in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
+  output_mark_ = 0;
+  output_waiting_since_ = -1;
   received_.clear();
   read_position_ = 0;
 }

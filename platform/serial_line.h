@@ -119,6 +119,14 @@ class LinuxSerialPort : public SerialPort {
   // speaks it.
   void write_data(std::string_view bytes);
   void write_line(std::string_view bytes);
+  // Bytes sent and not yet taken by the far end (the socket's send queue,
+  // the pipe's content, the terminal's output queue); -1 when it cannot be
+  // told.
+  int output_queued() const;
+  // A caller who types but never reads keeps the line busy without a send
+  // ever stalling: output that waits with no byte taken for the stall time
+  // is a lost carrier, whatever arrives meanwhile. `wrote` after a send.
+  void watch_output_progress(bool wrote);
 
   Lookup lookup_;
   int stall_ms_;
@@ -143,4 +151,6 @@ class LinuxSerialPort : public SerialPort {
   InputWatch input_;
   int inherited_socket_ = -1;
   std::string open_error_;
+  int output_mark_ = 0;               // the queue at the last look
+  double output_waiting_since_ = -1;  // monotonic seconds; -1 while none waits
 };

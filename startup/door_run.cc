@@ -5,11 +5,13 @@
 #include "startup/door_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crime/jail.h"
 #include "crime/sandman.h"
@@ -37,6 +39,13 @@
 namespace {
 
 constexpr int STATE_SAVES = 2;
+
+// One of the words ZELMOR_TIME_RETURN takes, in any case.
+bool time_return_word_known(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "NONE" || upper == "LINE16" || upper == "DOORSYS" || upper == "MODUSER";
+}
 
 // A new account's minutes where the BBS takes no time back: enough for a
 // robbery's protection, a transfer and a few lottery tickets on the first
@@ -79,7 +88,10 @@ DropFileCaller read_caller() {
   const char* time_return = std::getenv("ZELMOR_TIME_RETURN");
   const std::optional<TimeReturn> way_back = time_return_setting(time_return, format);
   if (!way_back) {
-    print_local("ZELMOR_TIME_RETURN=" + std::string(time_return) + " does not fit " + name +
+    const std::string setting = "ZELMOR_TIME_RETURN=" + std::string(time_return);
+    print_local(setting +
+                (time_return_word_known(time_return) ? " does not fit " + name
+                                                     : std::string(" is not a setting it knows")) +
                 ". Terminating program.");
     print_local(
         "Use line16 for the 34-line file, doorsys for DOOR.SYS, moduser for DOOR32.SYS, none for "
@@ -145,12 +157,31 @@ DropFileCaller read_caller() {
   return caller;
 }
 
+// The node the drop file names, for the sysop's log, unless ZELMOR_NODE
+// has named it: known as soon as the drop file can be read, so that even a
+// refusal before the caller is read is logged with its node.
+void note_node_of_drop_file(const std::string& content) {
+  if (game.run.node != 0) return;
+  const std::string name = drop_file_name();
+  game.run.node = read_drop_file_caller(drop_file_format(name), content, NameChoice::handle).node;
+}
+
+// Before the settings are read, the drop file's path is known only when the
+// host gave it (after RUN, or in ZELMOR_DROPFILE).
+void note_node_before_settings() {
+  const char* setting = std::getenv("ZELMOR_DROPFILE");
+  if (game.run.drop_file_argument.empty() && (setting == nullptr || *setting == '\0')) return;
+  if (const std::optional<std::string> content = env().files->read_file(drop_file_name()))
+    note_node_of_drop_file(*content);
+}
+
 constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 
 // Tells the caller (and so the local screen) why he cannot come in, and the
-// sysop's log and standard error too, then ends the run.
+// sysop's log and standard error too, then ends the run. The exit shows the
+// text after its clear screen.
 [[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
-  send_text(std::string(colour) + std::string(text) + std::string(CRLF));
+  game.run.ending_message = std::string(colour) + std::string(text) + std::string(CRLF);
   tell_sysop(text);
   exit_to_bbs();
 }
@@ -242,11 +273,21 @@ void enter_among_others(const std::string& name) {
   game.run.state_to_save = STATE_SAVES;
 }
 
+// A local caller sits at the sysop's terminal; without one nobody could
+// type, and the run would hold the door until the inactivity limit.
+void refuse_local_run_without_terminal() {
+  if (game.run.comm_port != 0 || env().console->visible()) return;
+  print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
+  exit_to_bbs();
+}
+
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
   game.run.state_to_save = 0;
+  note_node_before_settings();
   if (!load_config()) exit_to_bbs();
   if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
+  note_node_of_drop_file(game.drop_file_text);
 
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
@@ -255,9 +296,8 @@ void enter_door() {
   game.run.time_budget_at_entry = game.run.time_budget;
   game.run.time_adjustment_at_entry = caller.time_adjustment;
   game.run.security_level = caller.security_level;
-  // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
-  if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
+  refuse_local_run_without_terminal();
 
   if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);
   env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
@@ -279,6 +319,7 @@ void enter_door() {
   if (!account_file_writable()) {
     if (!env().files->exists(ACCOUNT_FILE_NAME))
       refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
+    print_local(account_file_write_refusal());
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
   }
   if (game.run.many_nodes)
@@ -405,12 +446,14 @@ void exit_to_bbs() {
   stop_handling_wait_events();
 
   // The caller's screen is cleared; a message for the sysop that ended the
-  // run stays on the local one, with the good-bye below it.
+  // run stays on the local one, with the good-bye below it. Why the run
+  // ends comes after the clear, where it stays to be read.
   const std::string clear = std::string(CSI) + "2J";
   if (game.run.sysop_message_on_screen)
     send_to_caller_only(clear);
   else
     send_text(clear);
+  if (game.run.end != RunEnd::carrier) send_text(game.run.ending_message);
   if (game.run.state_to_save >= STATE_SAVES) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.

@@ -57,7 +57,11 @@ bool port_chars_waiting() {
 
 std::string read_waiting_chars() {
   std::string chunk;
-  while (port_chars_waiting()) chunk += env().port->port_read_char();
+  while (chunk.size() < KEY_CHUNK_LIMIT && port_chars_waiting())
+    chunk += env().port->port_read_char();
+  // A flood (a paste, a hostile burst) is type-ahead beyond this, which
+  // every key wait discards anyway; holding it all would grow without end.
+  if (chunk.size() >= KEY_CHUNK_LIMIT) env().port->port_purge_input();
   return chunk;
 }
 
@@ -139,8 +143,8 @@ void wait_for_input_or_deadline(double limit_seconds) {
 }
 
 void on_no_activity() {
-  send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
-            std::string(CRLF));
+  game.run.ending_message =
+      std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
   throw CallerGone{RunEnd::inactivity};
 }
 
@@ -152,6 +156,6 @@ void on_carrier_loss() {
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
-  send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
+  game.run.ending_message = std::string(CRLF) + "  Your time has expired." + std::string(CRLF);
   throw CallerGone{RunEnd::time};
 }

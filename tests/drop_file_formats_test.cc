@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"Door32SerialHasNoSocket", D32,
                    crlf({"1", "3", "2400", "B", "1", "A", "B", "10", "5", "4", "1"}),
                    NameChoice::handle, caller("B", true, 1, -1, 300, true, 10, 0, 1)},
+        // A node number no BBS has names none, rather than one of its own.
+        CallerCase{"Door32NodeTooLarge", D32,
+                   crlf({"0", "0", "0", "B", "1", "Sysop", "", "255", "600", "0",
+                         "1000000000000000000000000000000"}),
+                   NameChoice::handle, caller("SYSOP", false, 0, -1, 600 * 60, false, 255, 0, 0)},
         CallerCase{"Door32ShortFileDefaultsButNamesNobody", D32, crlf({"2", "4"}),
                    NameChoice::handle,
                    refused(caller("", true, 1, 4, 0, true, 0), "it names no caller")},

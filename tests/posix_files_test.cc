@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -277,6 +278,36 @@ TEST_F(PosixFilesTest, AMarkerThatCannotBeCreatedSaysWhy) {
   const FileSystem::MarkerResult result = files_.take_marker(path("missing/ZELMORIN.USE"));
   EXPECT_EQ(result.state, FileSystem::MarkerState::failed);
   EXPECT_EQ(result.reason, "No such file or directory");
+}
+
+// A file system without locks (ENOLCK on some network mounts) must not pass
+// for "ours": a marker without its lock would be taken over as stale by the
+// next node while this caller is still inside.
+TEST_F(PosixFilesTest, AMarkerWhoseLockFailsIsRefusedWithTheReason) {
+  const std::string name = path("ZELMORIN.USE");
+  PosixFileSystem::TEST_fail_locks_with(ENOLCK);
+  const FileSystem::MarkerResult fresh = files_.take_marker(name);
+  ASSERT_TRUE(close(open(name.c_str(), O_WRONLY | O_CREAT, 0600)) == 0);  // one left behind
+  const FileSystem::MarkerResult left = files_.take_marker(name);
+  PosixFileSystem::TEST_fail_locks_with(0);
+  EXPECT_EQ(fresh.state, FileSystem::MarkerState::failed);
+  EXPECT_EQ(fresh.reason, "No locks available");
+  EXPECT_EQ(left.state, FileSystem::MarkerState::failed);
+  EXPECT_EQ(left.reason, "No locks available");
+  EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
+}
+
+// An appender that holds the log's lock and never lets go costs the next
+// line, not the caller: the append gives up after its bound.
+TEST_F(PosixFilesTest, AnAppendGivesUpOnALockThatIsNeverLetGo) {
+  const std::string name = path("ZELMSYS.LOG");
+  ASSERT_TRUE(files_.append(name, "one\n"));
+  const int stuck = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(stuck, LOCK_EX), 0);
+  EXPECT_FALSE(files_.append(name, "two\n"));
+  close(stuck);
+  ASSERT_TRUE(files_.append(name, "three\n"));
+  EXPECT_EQ(files_.read_file(name), "one\nthree\n");
 }
 
 TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {

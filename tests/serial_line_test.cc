@@ -283,6 +283,39 @@ TEST(SerialLine, PipePairFromTheBbs) {
   close(from_door[1]);
 }
 
+// A caller who types but never reads: no send ever stalls (the screen fits
+// in the pipe), yet the output waits with nothing taken. After the stall
+// time the keys he goes on typing do not keep him; the line is lost.
+TEST(SerialLine, OutputWaitingUntakenIsALostCarrierWhateverArrives) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const std::string line = "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1]);
+  LinuxSerialPort port(environment({{"ZELMOR_COM1", line}}), 0.2);
+  open_port(port, 1);
+  port.port_send_text("Select Command");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
+  while (!port.carrier_lost_event() && std::chrono::steady_clock::now() < deadline) {
+    write_bytes(to_door[1], "x");
+    while (port.port_chars_waiting()) port.port_read_char();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(port.carrier_lost_event());
+  // One who reads what he is sent keeps the line however long he stays.
+  EXPECT_EQ(read_bytes(from_door[0], 14), "Select Command");
+  LinuxSerialPort reader(environment({{"ZELMOR_COM1", line}}), 0.2);
+  open_port(reader, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {
+    reader.port_send_text("ok");
+    EXPECT_EQ(read_bytes(from_door[0], 2), "ok");
+    reader.port_chars_waiting();
+  }
+  EXPECT_FALSE(reader.carrier_lost_event());
+  for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) close(fd);
+}
+
 // Nothing is left to read on `fd` now (it is non-blocking afterwards).
 bool nothing_more(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

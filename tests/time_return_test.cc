@@ -162,6 +162,17 @@ TEST_F(TimeReturnRun, AWayBackTheFileCannotCarryEndsTheRunBeforeAnythingIsTaken)
   EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
 }
 
+// A mistyped word is told as such, not as a way the drop file cannot carry.
+TEST_F(TimeReturnRun, AnUnknownWordIsToldAsUnknown) {
+  run("nnone", "q");
+  EXPECT_NE(env.console.written.find(
+                "ZELMOR_TIME_RETURN=nnone is not a setting it knows. Terminating program."),
+            std::string::npos)
+      << env.console.written;
+  EXPECT_EQ(env.files.files[DOOR_SYS], door_sys());
+  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+}
+
 // A new caller where no time goes back starts with minutes he can play
 // with, a grant the sysop reads about; where time goes back he starts at 0.
 TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {

@@ -28,6 +28,7 @@
 #include "tests/harness/door_setup.h"
 #include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
+#include "tests/harness/typing.h"
 
 namespace {
 
@@ -134,21 +135,19 @@ struct CallerEnd {
 
 class Host : public ::testing::TestWithParam<HostCase> {
  protected:
-  // Types on the caller's end, again until `done` holds (the door's line
-  // editor drops a key that comes while it handles the last one).
+  // Types on the caller's end once the door waits for a key (its line
+  // editor drops a key that comes while it handles the last one, and a key
+  // typed again on a slow machine would count twice), then waits until
+  // `done` holds.
   bool caller_types(Program& door, CallerEnd& caller, const std::string& keys,
                     const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      caller.type(keys);
-      if (door.wait_until(
-              [&] {
-                caller.pump();
-                return done();
-              },
-              1.0))
-        return true;
-    }
-    return false;
+    if (!harness::door_settles(door, Side::local)) return false;
+    caller.pump();  // the telnet client answers the door's offers first
+    caller.type(keys);
+    return door.wait_until([&] {
+      caller.pump();
+      return done();
+    });
   }
   std::function<bool()> local_prompt(Program& door, const std::string& text) {
     return [&door, text] {
@@ -234,7 +233,12 @@ TEST_P(Host, CallerNameTimeTierAndTheMovesReachTheHostOnce) {
               [&] { client->hang_up(); }};
   }
 
+  ASSERT_TRUE(door.wait_for_text(Side::local, "ZELLMOOR v0.9"));
   ASSERT_TRUE(caller_types(door, caller, "\r", local_prompt(door, "Select Command")));
+  // The Enter that ended the title's pause reaches the menu too, which
+  // blanks its prompt line and writes it again: the screens are looked at
+  // once the door waits.
+  ASSERT_TRUE(harness::door_settles(door, Side::local));
   // The local screen may show the prompt before the caller's end has read it.
   EXPECT_TRUE(door.wait_until([&] {
     caller.pump();

@@ -46,19 +46,19 @@ bool settled(Program& door, Side side) {
   return asleep(door) && door.raw(side).size() == shown;
 }
 
+}  // namespace
+
 // The door throws away a key that arrives before it waits for one, and it
-// waits asleep: so the key is typed once the door has settled. A key typed
+// waits asleep: so a key is typed once the door has settled. A key typed
 // then is taken, however slow the machine; it is never typed a second
 // time, which on a loaded machine could only double it.
-bool ready_for_a_key(Program& door, Side side) {
+bool door_settles(Program& door, Side side) {
   return door.wait_until([&] { return settled(door, side); });
 }
 
-}  // namespace
-
 bool type_until(Program& door, Side side, const std::string& key,
                 const std::function<bool()>& done) {
-  if (!ready_for_a_key(door, side)) return false;
+  if (!door_settles(door, side)) return false;
   door.type(side, key);
   return door.wait_until(done);
 }

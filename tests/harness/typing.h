@@ -44,6 +44,13 @@ bool hurry_locally(Program& door, const std::function<bool()>& done, double seco
 // matches) ends the title's pause, and the menu's prompt shows.
 bool reach_menu(Program& door);
 
+// Waits until the door sleeps with its output to `side` settled: it has
+// drawn all it had to and waits for a key or out a pause. What a screen
+// shows then stays, where a look in the middle of a redraw (a prompt line
+// blanked before it is written again) sees it half done. True when it
+// settled.
+bool door_settles(Program& door, Side side);
+
 // True while row 24 of the side's screen contains `text`.
 std::function<bool()> prompt_shows(const Program& door, Side side, const std::string& text);
 

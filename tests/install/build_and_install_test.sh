@@ -78,9 +78,12 @@ for named in "$prefix"/share/doc/zelmor/samples/* "$prefix/bin/zelmor-direct" "$
 done
 grep -q "$prefix/bin/zelmor MAINT" "$page" || fail "the manual page's cron line does not name the program"
 
-# The installed program runs: the usage screen, without a terminal.
-(cd "$work" && setsid "$prefix/bin/zelmor" </dev/null >/dev/null 2>&1) ||
-  fail "the installed program did not end with status 0"
+# The installed program runs: the usage screen, without a terminal, on
+# standard error and with the usage status 2.
+status=0
+usage=$(cd "$work" && setsid "$prefix/bin/zelmor" </dev/null 2>&1 >/dev/null) || status=$?
+[[ $status -eq 2 ]] || fail "the installed program ended with status $status, not 2"
+[[ $usage == *"Useage: ZELMOR command"* ]] || fail "no usage on standard error"
 
 # The page formats without a warning, and has the sections it promises.
 if command -v groff >/dev/null; then
