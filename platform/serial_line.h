@@ -36,7 +36,7 @@
 
 #include "platform/env.h"
 #include "platform/fd_io.h"
-#include "platform/telnet_filter.h"
+#include "codecs/telnet_filter.h"
 #include "platform/terminal_mode.h"
 
 // A send to a line that has taken no byte for this long gives the caller up.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/fd_io.h"
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 
 namespace {
 

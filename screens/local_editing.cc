@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "platform/env.h"
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 #include "platform/signals.h"
 #include "screens/local_screen.h"
 

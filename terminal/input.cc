@@ -8,7 +8,7 @@
 
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
 #include "terminal/waits.h"

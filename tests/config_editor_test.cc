@@ -16,7 +16,7 @@
 
 #include "data/config_file.h"
 #include "data/game_state.h"
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 #include "platform/signals.h"
 #include "screens/local_editing.h"
 #include "startup/startup.h"

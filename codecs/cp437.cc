@@ -1,6 +1,6 @@
 // The code page 437 glyph table (the standard IBM PC glyphs, as Unicode
 // maps them) and the UTF-8 coding around it.
-#include "platform/cp437.h"
+#include "codecs/cp437.h"
 
 #include <array>
 
