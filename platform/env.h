@@ -68,39 +68,41 @@ class LocalConsole {
   virtual void notify_sysop(std::string_view /*text*/) {}
 };
 
-// The caller's line, with the seven operations the door uses.
-class SerialPort {
+// The caller's line, whatever carries it: a serial device or a pty, the
+// standard streams, a socket (telnet or raw TCP) or a pair of pipes. Bytes
+// go both ways unchanged (telnet's own bytes are taken out and put in
+// below this interface), and a hang-up of any kind is a lost carrier.
+class CallerLine {
  public:
-  virtual ~SerialPort() = default;
-  // Port 1-4 names COM1-COM4; port 0 leaves the facility inactive, so that
-  // every operation does nothing and nothing is ever waiting. The other
-  // settings are passed as 0: leave the line as the BBS set it up.
-  virtual void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits,
-                         int speed, int flow_control, int driver) = 0;
-  // In mode 2 a lost carrier raises carrier_lost_event.
-  virtual void port_set_carrier_mode(int mode) = 0;
-  // True while a received character has not been read; false, after raising
-  // the carrier-lost event, once the carrier is gone.
-  virtual bool port_chars_waiting() = 0;
-  // The oldest received character. REQUIRES: port_chars_waiting() was true.
-  virtual char port_read_char() = 0;
+  virtual ~CallerLine() = default;
+  // Opens the line the BBS set up for `port` (1-4, as its COM1-COM4), left
+  // as the BBS set it up. Port 0 opens none: every operation does nothing
+  // and nothing is ever waiting. A line that cannot be opened is a carrier
+  // lost at once, and open_error says why.
+  virtual void open(int port) = 0;
+  // True while a received byte has not been read; false once the carrier
+  // is gone.
+  [[nodiscard]] virtual bool input_waiting() = 0;
+  // The oldest received byte. REQUIRES: input_waiting() was true.
+  [[nodiscard]] virtual char read_byte() = 0;
   // Sends every byte in order before it returns; stops when the carrier is
-  // lost, raising the event.
-  virtual void port_send_text(std::string_view text) = 0;
+  // lost.
+  virtual void send(std::string_view text) = 0;
   // Discards everything received and not yet read.
-  virtual void port_purge_input() = 0;
-  // Gives the line back as it was before port_open.
-  virtual void port_close() = 0;
-  // carrier_lost_event: raised, never cleared; the waits decide when it is
-  // handled.
-  virtual bool carrier_lost_event() = 0;
+  virtual void purge_input() = 0;
+  // Gives the line back as it was before open.
+  virtual void close() = 0;
+  // True once the line has noticed that the caller is gone (while reading
+  // or sending): raised, never cleared until the next open; the waits
+  // decide when it is acted on.
+  [[nodiscard]] virtual bool carrier_lost() = 0;
   // The BBS handed the caller over as the inherited socket `fd` (DOOR32.SYS):
-  // the next port_open uses it, spoken to with telnet, for a port whose line
-  // the sysop has not named himself.
-  virtual void port_offer_socket(int fd) = 0;
-  // Why the last port_open could not open its line, in the system's words;
-  // "" when it opened one or had none to open.
-  virtual std::string port_open_error() = 0;
+  // the next open uses it, spoken to with telnet, for a port whose line the
+  // sysop has not named himself.
+  virtual void offer_socket(int fd) = 0;
+  // Why the last open could not open its line, in the system's words; ""
+  // when it opened one or had none to open.
+  [[nodiscard]] virtual std::string open_error() = 0;
 };
 
 // Files in the current directory (and the drop file, wherever the sysop put
@@ -239,7 +241,7 @@ class Generator {
 struct Env {
   Clock* clock = nullptr;
   LocalConsole* console = nullptr;
-  SerialPort* port = nullptr;
+  CallerLine* line = nullptr;
   FileSystem* files = nullptr;
   Generator* random = nullptr;
 };

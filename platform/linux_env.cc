@@ -80,13 +80,13 @@ LinuxPlatform::LinuxPlatform(bool door_run)
         some_line_is_stdio())
       tty_->hold();
   }
-  port_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
+  line_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
   files_.report_refused_links_to(
       [this](const std::string& text) { env_of().console->write(text + "\r\n"); });
 }
 
 LinuxPlatform::~LinuxPlatform() {
-  port_.port_close();
+  line_.close();
   install_signal_handlers(-1);  // nothing may write to the pipe any more
   if (wake_read_fd_ >= 0) close(wake_read_fd_);
   if (wake_write_fd_ >= 0) close(wake_write_fd_);
@@ -96,7 +96,7 @@ Env LinuxPlatform::env_of() {
   Env platform;
   platform.clock = &clock_;
   platform.console = tty_ ? static_cast<LocalConsole*>(tty_.get()) : &null_console_;
-  platform.port = &port_;
+  platform.line = &line_;
   platform.files = &files_;
   platform.random = &random_;
   return platform;
@@ -111,7 +111,7 @@ void LinuxPlatform::line_opened(int fd) {
     tty_->mute();
     clock_.unwatch(tty_fd_);
   }
-  clock_.watch(fd, port_.input_watch());
+  clock_.watch(fd, line_.input_watch());
 }
 
 void LinuxPlatform::line_closed(int fd) {

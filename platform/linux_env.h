@@ -25,7 +25,7 @@
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/random.h"
-#include "platform/serial_line.h"
+#include "platform/caller_line.h"
 #include "platform/standard_error.h"
 #include "platform/tty_console.h"
 
@@ -59,7 +59,7 @@ class LinuxPlatform {
   int tty_fd_ = -1;
   StandardError standard_error_;
   NullConsole null_console_;
-  LinuxSerialPort port_;
+  LinuxCallerLine line_;
   PosixFileSystem files_;
   MersenneGenerator random_;
 };

@@ -86,15 +86,14 @@ void enter_door() {
   if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
 
-  if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);
-  env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
+  if (caller.socket >= 0) env().line->offer_socket(caller.socket);
+  env().line->open(game.run.comm_port);
   // Nothing is taken yet (no marker, no account): the sysop learns why the
   // line failed, and the door leaves.
-  if (const std::string error = env().port->port_open_error(); !error.empty()) {
+  if (const std::string error = env().line->open_error(); !error.empty()) {
     print_local(error + ". Terminating program.");
     exit_to_bbs();
   }
-  env().port->port_set_carrier_mode(2);
   // A loss before the first wait is remembered and handled there.
   if (game.run.comm_port > 0) hold_carrier_event();
 
@@ -242,6 +241,6 @@ void exit_to_bbs() {
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;
   sysop_log_write(run_line_text());
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
-  if (game.run.comm_port != 0) env().port->port_close();
+  if (game.run.comm_port != 0) env().line->close();
   end_program(0);
 }

@@ -51,13 +51,13 @@ void wait_for_key_or_expiry() {
   wait_for_input_or_deadline(std::max(0.0, seconds_until_expiry()) + 0.001);
 }
 
-bool port_chars_waiting() {
-  return line_active() && env().port->port_chars_waiting();
+bool line_input_waiting() {
+  return line_active() && env().line->input_waiting();
 }
 
 std::string read_waiting_chars() {
   std::string chunk;
-  while (port_chars_waiting()) chunk += env().port->port_read_char();
+  while (line_input_waiting()) chunk += env().line->read_byte();
   return chunk;
 }
 
@@ -85,8 +85,9 @@ bool is_backspace(std::string_view chunk) {
 bool wait_should_end_now() {
   if (stop_signal_received()) return true;
   if (!line_active()) return false;
-  env().port->port_chars_waiting();  // lets the line notice a lost carrier
-  return env().port->carrier_lost_event();
+  // The look for input is what lets the line notice a lost carrier; a
+  // line with input waiting still has its caller.
+  return !env().line->input_waiting() && env().line->carrier_lost();
 }
 
 int local_key() {
@@ -123,7 +124,7 @@ void handle_wait_events() {
   // A hang-up or stop signal from the BBS counts as a lost carrier, also on a
   // local run, so the caller's state is saved on the way out.
   if (stop_signal_received()) on_carrier_loss();
-  if (waits.carrier_event_enabled && line_active() && env().port->carrier_lost_event())
+  if (waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
     on_carrier_loss();
   if (waits.timer_on && elapsed_seconds(waits.timer_started) >= INACTIVITY_SECONDS)
     on_no_activity();

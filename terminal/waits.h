@@ -50,7 +50,7 @@ bool time_expired();
 void wait_for_key_or_expiry();
 
 // True when a line is open and has received characters not yet read.
-bool port_chars_waiting();
+bool line_input_waiting();
 // Everything the line has waiting, read one character at a time.
 std::string read_waiting_chars();
 

@@ -302,7 +302,7 @@ TEST_P(LineEditing, TakesAndEchoesOnlyWhatEditsTheLine) {
   EXPECT_EQ(read_line(4, 1), GetParam().text);
   EXPECT_EQ(env.line.sent, GetParam().echoed);
   if (GetParam().rest.empty()) {
-    EXPECT_FALSE(env.line.port_chars_waiting());
+    EXPECT_FALSE(env.line.input_waiting());
   } else {
     EXPECT_EQ(get_key(), GetParam().rest);
   }

@@ -176,7 +176,7 @@ TEST_F(RobSomebodyTest, EscDuringTheLastDefenderStillSteals) {
   rob_somebody();
   EXPECT_TRUE(lines().back().starts_with(WHITE + "Success! You Managed To Steal 13 minutes."))
       << lines().back();
-  EXPECT_FALSE(env.line.port_chars_waiting());  // the fight took the ESC
+  EXPECT_FALSE(env.line.input_waiting());  // the fight took the ESC
 }
 
 TEST_F(RobSomebodyTest, AnArrestFacesTheJailOfferAtOnce) {

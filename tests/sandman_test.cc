@@ -207,7 +207,7 @@ TEST_F(SandmanTest, KeysNeitherEndTheFourSecondsNorMakeThemSpin) {
   EXPECT_LE(env.clock.sleep_calls, 2);
   EXPECT_EQ(env.clock.wait_calls, 0);
   // The keys are still there for the next prompt.
-  EXPECT_TRUE(env.line.port_chars_waiting());
+  EXPECT_TRUE(env.line.input_waiting());
   EXPECT_TRUE(env.console.key_waiting());
 }
 

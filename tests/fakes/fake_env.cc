@@ -111,28 +111,28 @@ void ScriptedLine::take_due() {
   if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.monotonic) carrier_lost_ = true;
 }
 
-void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) {
+void ScriptedLine::open(int port) {
   opened_port = port;
 }
 
-bool ScriptedLine::port_chars_waiting() {
+bool ScriptedLine::input_waiting() {
   take_due();
   if (carrier_lost_) return false;
   return !received_.empty();
 }
 
-char ScriptedLine::port_read_char() {
+char ScriptedLine::read_byte() {
   const char c = received_.front();
   received_.erase(0, 1);
   return c;
 }
 
-void ScriptedLine::port_send_text(std::string_view text) {
+void ScriptedLine::send(std::string_view text) {
   take_due();
   if (!carrier_lost_) sent.append(text);
 }
 
-void ScriptedLine::port_purge_input() {
+void ScriptedLine::purge_input() {
   take_due();
   ++purges;
   received_.clear();
@@ -140,7 +140,7 @@ void ScriptedLine::port_purge_input() {
 
 // Like the real facility, the event is raised only once the port itself has
 // noticed the loss, while reading or sending.
-bool ScriptedLine::carrier_lost_event() {
+bool ScriptedLine::carrier_lost() {
   return carrier_lost_;
 }
 

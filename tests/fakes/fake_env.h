@@ -61,7 +61,7 @@ class FakeClock : public Clock {
   double wall_step_ = 0;
 };
 
-class ScriptedLine : public SerialPort {
+class ScriptedLine : public CallerLine {
  public:
   explicit ScriptedLine(FakeClock& clock);
   // Bytes that arrive together, `after` seconds from now.
@@ -73,19 +73,18 @@ class ScriptedLine : public SerialPort {
   int opened_port = -1;
   bool closed = false;
   int purges = 0;
-  int offered_socket = -1;  // what port_offer_socket was given
-  std::string open_error;   // what port_open_error reports
+  int offered_socket = -1;  // what offer_socket was given
+  std::string open_failure;  // what open_error reports
 
-  void port_open(int port, int, int, int, int, int, int, int) override;
-  void port_set_carrier_mode(int) override {}
-  bool port_chars_waiting() override;
-  char port_read_char() override;
-  void port_send_text(std::string_view text) override;
-  void port_purge_input() override;
-  void port_close() override { closed = true; }
-  bool carrier_lost_event() override;
-  void port_offer_socket(int fd) override { offered_socket = fd; }
-  std::string port_open_error() override { return open_error; }
+  void open(int port) override;
+  bool input_waiting() override;
+  char read_byte() override;
+  void send(std::string_view text) override;
+  void purge_input() override;
+  void close() override { closed = true; }
+  bool carrier_lost() override;
+  void offer_socket(int fd) override { offered_socket = fd; }
+  std::string open_error() override { return open_failure; }
 
   std::optional<double> next_arrival() const;
   std::optional<double> next_hangup() const;

@@ -1,5 +1,4 @@
-// The caller's line on Linux. A DOS door drove a COM port through a FOSSIL
-// driver or the UART itself; here the BBS names the line for port N in the
+// The caller's line on Linux. The BBS names the line for port N in the
 // environment variable ZELMOR_COM<N>:
 //   a device path    a serial device or a pty (default /dev/ttyS<N-1>),
 //                    opened without becoming the controlling terminal; raw
@@ -13,7 +12,7 @@
 //   connect:HOST:PORT  a TCP port the host opened for the door, reached
 //                    within CONNECT_SECONDS; raw bytes, no telnet
 // When ZELMOR_COM<N> is unset and the BBS offered its inherited socket
-// (port_offer_socket), the line is fd:<socket>.
+// (offer_socket), the line is fd:<socket>.
 // A TCP socket speaks telnet (also as stdio, when standard input and output
 // are that one socket), with Nagle's algorithm off so a screen written in
 // pieces is not held back. The carrier is the DCD line where the device has
@@ -25,7 +24,7 @@
 //
 // A line that cannot be opened (no such device, a bad descriptor, a port
 // number below 0, a refused connection) is a carrier lost at once, and
-// port_open_error says why, so the door can tell the sysop and leave in
+// open_error says why, so the door can tell the sysop and leave in
 // place of running a session nobody can see.
 #pragma once
 
@@ -44,35 +43,33 @@ constexpr double LINE_STALL_SECONDS = 60;
 // connect: gives up on a host that neither accepts nor refuses by then.
 constexpr int CONNECT_SECONDS = 10;
 
-class LinuxSerialPort : public SerialPort {
+class LinuxCallerLine : public CallerLine {
  public:
   // Looks up an environment variable; the real one reads the process's.
   using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
   // Told the line's input descriptor when the port opens a line (-1 when
-  // port_open leaves no line open: port 0, or a line that cannot be
+  // open leaves no line open: port 0, or a line that cannot be
   // opened), and again with it when the port closes or the carrier is lost
   // (there is nothing more to wait for on it then).
   using LineListener = std::function<void(int input_fd)>;
 
   // `stall_seconds` is LINE_STALL_SECONDS but for tests of a stalled line.
-  explicit LinuxSerialPort(Lookup lookup = nullptr, double stall_seconds = LINE_STALL_SECONDS);
-  ~LinuxSerialPort() override;
-  LinuxSerialPort(const LinuxSerialPort&) = delete;
-  LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
+  explicit LinuxCallerLine(Lookup lookup = nullptr, double stall_seconds = LINE_STALL_SECONDS);
+  ~LinuxCallerLine() override;
+  LinuxCallerLine(const LinuxCallerLine&) = delete;
+  LinuxCallerLine& operator=(const LinuxCallerLine&) = delete;
 
   void set_listeners(LineListener opened, LineListener closed);
 
-  void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits, int speed,
-                 int flow_control, int driver) override;
-  void port_set_carrier_mode(int mode) override;
-  bool port_chars_waiting() override;
-  char port_read_char() override;
-  void port_send_text(std::string_view text) override;
-  void port_purge_input() override;
-  void port_close() override;
-  bool carrier_lost_event() override;
-  void port_offer_socket(int fd) override;
-  std::string port_open_error() override;
+  void open(int port) override;
+  bool input_waiting() override;
+  char read_byte() override;
+  void send(std::string_view text) override;
+  void purge_input() override;
+  void close() override;
+  bool carrier_lost() override;
+  void offer_socket(int fd) override;
+  std::string open_error() override;
 
   // The descriptor to wait on for the caller's keys; -1 when the port is
   // inactive or the carrier is gone.
@@ -108,7 +105,6 @@ class LinuxSerialPort : public SerialPort {
   LineListener closed_;
   bool active_ = false;
   bool carrier_lost_ = false;
-  int carrier_mode_ = 0;
   int in_fd_ = -1;
   int out_fd_ = -1;
   int private_out_fd_ = -1;  // ours, in place of out_fd_ for sending

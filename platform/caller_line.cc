@@ -1,6 +1,6 @@
 // The caller's line: opening it from ZELMOR_COM<N>, the receive buffer, the
 // carrier, and sending without loss.
-#include "platform/serial_line.h"
+#include "platform/caller_line.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -81,21 +81,21 @@ bool is_internet_socket(int fd) {
 
 }  // namespace
 
-LinuxSerialPort::LinuxSerialPort(Lookup lookup, double stall_seconds)
+LinuxCallerLine::LinuxCallerLine(Lookup lookup, double stall_seconds)
     : lookup_(lookup ? std::move(lookup) : Lookup(process_environment)),
       stall_ms_(static_cast<int>(stall_seconds * 1000)) {}
 
-LinuxSerialPort::~LinuxSerialPort() {
-  port_close();
+LinuxCallerLine::~LinuxCallerLine() {
+  close();
 }
 
-void LinuxSerialPort::set_listeners(LineListener opened, LineListener closed) {
+void LinuxCallerLine::set_listeners(LineListener opened, LineListener closed) {
   opened_ = std::move(opened);
   closed_ = std::move(closed);
 }
 
-void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
-  port_close();
+void LinuxCallerLine::open(int port) {
+  close();
   carrier_lost_ = false;
   open_error_.clear();
   if (port == 0) {  // a local run: the facility stays inactive
@@ -118,22 +118,22 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   if (telnet_) write_line(telnet_filter_.start());
 }
 
-std::string LinuxSerialPort::line_name(int port) {
+std::string LinuxCallerLine::line_name(int port) {
   const std::string name = lookup_("ZELMOR_COM" + std::to_string(port)).value_or("");
   if (!name.empty()) return name;
   if (inherited_socket_ >= 0) return "fd:" + std::to_string(inherited_socket_);
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-void LinuxSerialPort::port_offer_socket(int fd) {
+void LinuxCallerLine::offer_socket(int fd) {
   inherited_socket_ = fd;
 }
 
-std::string LinuxSerialPort::port_open_error() {
+std::string LinuxCallerLine::open_error() {
   return open_error_;
 }
 
-bool LinuxSerialPort::open_line(const std::string& name) {
+bool LinuxCallerLine::open_line(const std::string& name) {
   std::string_view line = name;
   // telnet: a host relays a telnet client through a pipe or socket pair,
   // which nothing else marks as telnet.
@@ -160,7 +160,7 @@ bool LinuxSerialPort::open_line(const std::string& name) {
   return open_device(name);
 }
 
-bool LinuxSerialPort::connect_out(std::string_view address) {
+bool LinuxCallerLine::connect_out(std::string_view address) {
   const size_t colon = address.rfind(':');
   if (colon == std::string_view::npos || colon == 0) {
     open_error_ = "HOST:PORT expected";
@@ -187,7 +187,7 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (retry_on_eintr([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) != 0) {
       open_error_ = std::strerror(errno);
-      close(fd);
+      ::close(fd);
       fd = -1;
     }
   }
@@ -204,7 +204,7 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   return true;
 }
 
-bool LinuxSerialPort::open_device(const std::string& path) {
+bool LinuxCallerLine::open_device(const std::string& path) {
   const int fd = retry_on_eintr(
       [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) {
@@ -225,7 +225,7 @@ bool LinuxSerialPort::open_device(const std::string& path) {
   return true;
 }
 
-bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
+bool LinuxCallerLine::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   if (!usable(in_fd, true) || !usable(out_fd, false)) {
     open_error_ = "not open for reading and writing";
     return false;
@@ -245,7 +245,7 @@ bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   return true;
 }
 
-void LinuxSerialPort::open_private_output() {
+void LinuxCallerLine::open_private_output() {
   const int flags = fcntl(out_fd_, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK)) return;
   // O_NONBLOCK on the BBS's descriptor would change it for the BBS too (the
@@ -257,7 +257,7 @@ void LinuxSerialPort::open_private_output() {
       [&] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
 }
 
-void LinuxSerialPort::lose_carrier() {
+void LinuxCallerLine::lose_carrier() {
   if (carrier_lost_) return;
   carrier_lost_ = true;
   // A closed connection stays readable (end of file) for ever: a wait that
@@ -265,14 +265,14 @@ void LinuxSerialPort::lose_carrier() {
   if (in_fd_ >= 0 && closed_) closed_(in_fd_);
 }
 
-bool LinuxSerialPort::carrier_present() {
+bool LinuxCallerLine::carrier_present() {
   if (!watch_dcd_) return true;
   int lines = 0;
   if (ioctl(in_fd_, TIOCMGET, &lines) != 0) return false;
   return (lines & TIOCM_CAR) != 0;
 }
 
-size_t LinuxSerialPort::pump(size_t limit) {
+size_t LinuxCallerLine::pump(size_t limit) {
   if (!active_ || carrier_lost_) return 0;
   if (!carrier_present()) {
     lose_carrier();
@@ -296,19 +296,19 @@ size_t LinuxSerialPort::pump(size_t limit) {
   return outcome.bytes;
 }
 
-bool LinuxSerialPort::port_chars_waiting() {
+bool LinuxCallerLine::input_waiting() {
   if (!active_) return false;
   if (read_position_ >= received_.size()) pump(RECEIVE_LIMIT);
   if (carrier_lost_) return false;
   return read_position_ < received_.size();
 }
 
-char LinuxSerialPort::port_read_char() {
+char LinuxCallerLine::read_byte() {
   if (read_position_ >= received_.size()) return 0;
   return received_[read_position_++];
 }
 
-void LinuxSerialPort::write_line(std::string_view bytes) {
+void LinuxCallerLine::write_line(std::string_view bytes) {
   if (carrier_lost_ || bytes.empty()) return;
   // The BBS is hanging up or stopping the door: a caller who no longer reads
   // must not hold up the exit path that saves his state.
@@ -323,7 +323,7 @@ void LinuxSerialPort::write_line(std::string_view bytes) {
   if (outcome != WriteOutcome::done) lose_carrier();
 }
 
-void LinuxSerialPort::port_send_text(std::string_view text) {
+void LinuxCallerLine::send(std::string_view text) {
   if (!active_ || carrier_lost_) return;
   if (!carrier_present()) {
     lose_carrier();
@@ -332,7 +332,7 @@ void LinuxSerialPort::port_send_text(std::string_view text) {
   write_line(telnet_ ? telnet_escape_output(text) : std::string(text));
 }
 
-void LinuxSerialPort::port_purge_input() {
+void LinuxCallerLine::purge_input() {
   if (!active_) return;
   // What is in the kernel's buffer counts as received too. A caller who
   // types without pause cannot keep this going for long.
@@ -345,13 +345,13 @@ void LinuxSerialPort::port_purge_input() {
   read_position_ = 0;
 }
 
-void LinuxSerialPort::port_close() {
+void LinuxCallerLine::close() {
   if (!active_) return;
   out_mode_.reset();
   in_mode_.reset();
   if (in_fd_ >= 0 && closed_) closed_(in_fd_);
-  if (owns_fd_) close(in_fd_);
-  if (private_out_fd_ >= 0) close(private_out_fd_);
+  if (owns_fd_) ::close(in_fd_);
+  if (private_out_fd_ >= 0) ::close(private_out_fd_);
   active_ = false;
   in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
@@ -359,14 +359,10 @@ void LinuxSerialPort::port_close() {
   read_position_ = 0;
 }
 
-void LinuxSerialPort::port_set_carrier_mode(int mode) {
-  carrier_mode_ = mode;
+bool LinuxCallerLine::carrier_lost() {
+  return carrier_lost_;
 }
 
-bool LinuxSerialPort::carrier_lost_event() {
-  return carrier_lost_ && carrier_mode_ == 2;
-}
-
-int LinuxSerialPort::fd() const {
+int LinuxCallerLine::fd() const {
   return active_ && !carrier_lost_ ? in_fd_ : -1;
 }
