@@ -18,6 +18,7 @@
 #include "data/game_state.h"
 #include "maintenance/daily_maintenance.h"
 #include "platform/env.h"
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/tty_console.h"
@@ -86,9 +87,10 @@ int main(int argc, char** argv) {
   harness::ScratchDir dir;
   if (::chdir(dir.path().c_str()) != 0) return 1;
   PosixClock clock;
+  PollWait waits(clock);
   NullConsole console;
   PosixFileSystem files;
-  install_env(Env{&clock, &console, nullptr, &files});
+  install_env(Env{&clock, &console, nullptr, &files, nullptr, &waits});
   const DoorFiles door = full_door(clock.system_date());
 
   double best_maintenance = 1e9;

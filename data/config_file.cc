@@ -228,7 +228,7 @@ ConfigFileLock::ConfigFileLock() {
                   std::to_string(static_cast<int>(CONFIG_LOCK_WAIT_SECONDS)) + " seconds.");
       return;
     }
-    clock.sleep_until(std::min(deadline, now + LOCK_RETRY_SECONDS));
+    env().waits->sleep_until(std::min(deadline, now + LOCK_RETRY_SECONDS));
   }
 }
 

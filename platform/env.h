@@ -24,15 +24,22 @@ class Clock {
   virtual std::string system_date() = 0;
   // The system time as "hh:mm:ss".
   virtual std::string system_time() = 0;
+};
+
+// Waiting: the one way the door blocks, apart from a send to a slow line.
+// The clock tells the time; this waits for it to pass or for input.
+class Waits {
+ public:
+  virtual ~Waits() = default;
   // Blocks until input may be waiting at the local keyboard or on the line,
   // a hang-up or stop signal arrived, or `seconds` have passed. It may return
-  // early; callers look again at what they wait for. A fake clock advances
-  // its time instead of sleeping.
+  // early; callers look again at what they wait for. A fake clock's wait
+  // advances its time instead of sleeping.
   virtual void wait_for_input(double seconds) = 0;
-  // Blocks until monotonic_seconds() reaches `deadline`, a hang-up or stop
+  // Blocks until the clock's monotonic_seconds() reaches `deadline`, a hang-up or stop
   // signal arrived, or the caller's line hung up. Input does not end it. It
   // may return early; callers look again at their deadline and their flags.
-  // A fake clock advances its time instead of sleeping.
+  // A fake clock's wait advances its time instead of sleeping.
   virtual void sleep_until(double deadline) = 0;
 };
 
@@ -244,6 +251,7 @@ struct Env {
   CallerLine* line = nullptr;
   FileSystem* files = nullptr;
   Generator* random = nullptr;
+  Waits* waits = nullptr;
 };
 
 // The platform the program runs on; installed once by main or by a test.

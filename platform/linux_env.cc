@@ -68,13 +68,13 @@ LinuxPlatform::LinuxPlatform(bool door_run)
     wake_write_fd_ = wake[1];
   }
   install_signal_handlers(wake_write_fd_);
-  clock_.set_wake_fd(wake_read_fd_);
+  waits_.set_wake_fd(wake_read_fd_);
   tty_ = TtyConsole::open_controlling(locale_is_utf8());
   null_console_.set_unseen_channel(&standard_error_);
   if (tty_) {
     tty_->set_unseen_channel(&standard_error_);
     tty_fd_ = tty_->fd();
-    clock_.watch(tty_fd_, tty_->input_watch());
+    waits_.watch(tty_fd_, tty_->input_watch());
     if (door_run &&
         (is_controlling_terminal(STDIN_FILENO) || is_controlling_terminal(STDOUT_FILENO)) &&
         some_line_is_stdio())
@@ -99,6 +99,7 @@ Env LinuxPlatform::env_of() {
   platform.line = &line_;
   platform.files = &files_;
   platform.random = &random_;
+  platform.waits = &waits_;
   return platform;
 }
 
@@ -109,11 +110,11 @@ void LinuxPlatform::line_opened(int fd) {
     // The caller is on the sysop's terminal: the door's output already
     // reaches it through the line, and its keys belong to the line.
     tty_->mute();
-    clock_.unwatch(tty_fd_);
+    waits_.unwatch(tty_fd_);
   }
-  clock_.watch(fd, line_.input_watch());
+  waits_.watch(fd, line_.input_watch());
 }
 
 void LinuxPlatform::line_closed(int fd) {
-  clock_.unwatch(fd);
+  waits_.unwatch(fd);
 }

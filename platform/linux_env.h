@@ -13,7 +13,7 @@
 // held text is dropped.
 //
 // Constructing the platform also installs the signal handlers, with the
-// pipe that wakes the clock's wait.
+// pipe that wakes the wait.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/random.h"
@@ -55,6 +56,7 @@ class LinuxPlatform {
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
   PosixClock clock_;
+  PollWait waits_{clock_};
   std::unique_ptr<TtyConsole> tty_;
   int tty_fd_ = -1;
   StandardError standard_error_;

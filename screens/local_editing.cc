@@ -43,7 +43,7 @@ int wait_local_key() {
   for (;;) {
     if (const int code = console.read_key()) return code;
     if (!console.interactive() || stop_signal_received()) return 0;
-    env().clock->wait_for_input(KEY_WAIT_SECONDS);
+    env().waits->wait_for_input(KEY_WAIT_SECONDS);
   }
 }
 

@@ -148,6 +148,6 @@ void pause_for_key(double seconds) {
     if (line_input_waiting() || local_key_waiting() || wait_should_end_now()) return;
     const double passed = elapsed_seconds(started);
     if (passed > seconds) return;
-    env().clock->wait_for_input(seconds - passed + 0.001);
+    env().waits->wait_for_input(seconds - passed + 0.001);
   }
 }

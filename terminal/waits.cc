@@ -136,7 +136,7 @@ void wait_for_input_or_deadline(double limit_seconds) {
     const double until_inactive = INACTIVITY_SECONDS - elapsed_seconds(waits.timer_started);
     timeout = std::min(timeout, std::max(0.0, until_inactive));
   }
-  env().clock->wait_for_input(std::max(0.0, timeout));
+  env().waits->wait_for_input(std::max(0.0, timeout));
 }
 
 void on_no_activity() {

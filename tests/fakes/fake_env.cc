@@ -411,7 +411,7 @@ FakeEnv::FakeEnv() {
   reset_game_state();
   reset_wait_state();
   set_stop_signal(false);
-  install_env(Env{&clock, &console, &line, &files, &random});
+  install_env(Env{&clock, &console, &line, &files, &random, &clock});
   // The caller's time starts with the fake platform, as a door run starts
   // its count at entry; a test may start it again later.
   start_time_accounting();

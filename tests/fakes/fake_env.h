@@ -23,7 +23,8 @@ struct ScheduledInput {
   std::vector<int> codes;
 };
 
-class FakeClock : public Clock {
+// The clock and the waits in one, for the waits are what moves its time.
+class FakeClock : public Clock, public Waits {
  public:
   double now = 12 * 3600;  // noon
   // Moves with advance() and never wraps; a test that sets `now` by hand
