@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
+#include "platform/posix_process.h"
 #include "platform/posix_files.h"
 #include "platform/tty_console.h"
 #include "tests/harness/scratch_dir.h"
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
   if (::chdir(dir.path().c_str()) != 0) return 1;
   PosixClock clock;
   PollWait waits(clock);
+  PosixProcess process;
   NullConsole console;
   PosixFileSystem files;
-  install_env(Env{&clock, &console, nullptr, &files, nullptr, &waits});
+  install_env(Env{&clock, &console, nullptr, &files, nullptr, &waits, &process});
   const DoorFiles door = full_door(clock.system_date());
 
   double best_maintenance = 1e9;

@@ -21,7 +21,6 @@
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -218,7 +217,7 @@ ConfigFileLock::ConfigFileLock() {
       return;
     }
     // The sleep ends at once when a signal comes, so the flag is seen here.
-    if (stop_signal_received()) {
+    if (env().process->stop_requested()) {
       print_local("A stop signal ended the wait for " + name + ".");
       return;
     }

@@ -15,7 +15,8 @@
 
 std::string drop_file_name() {
   if (!game.run.drop_file_argument.empty()) return game.run.drop_file_argument;
-  if (const char* name = std::getenv("ZELMOR_DROPFILE"); name && *name) return name;
+  if (const auto name = env().process->variable("ZELMOR_DROPFILE"); name && !name->empty())
+    return *name;
   return game.drop_file_path.trimmed();
 }
 

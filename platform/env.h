@@ -234,6 +234,17 @@ class FileSystem {
   virtual void unlock(const std::string& name) = 0;
 };
 
+// The process's surroundings: the environment the BBS or the sysop started
+// it with, and the stop signals the BBS sends while it runs.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // The environment variable `name`; nothing when it is unset.
+  [[nodiscard]] virtual std::optional<std::string> variable(const std::string& name) = 0;
+  // True once the BBS has sent a hang-up or stop signal; never cleared.
+  [[nodiscard]] virtual bool stop_requested() = 0;
+};
+
 // The source of every chance in the game. The program's own is seeded once
 // at start-up (MersenneGenerator, platform/random.h); a test puts one in its
 // place whose next draws it chooses.
@@ -252,6 +263,7 @@ struct Env {
   FileSystem* files = nullptr;
   Generator* random = nullptr;
   Waits* waits = nullptr;
+  Process* process = nullptr;
 };
 
 // The platform the program runs on; installed once by main or by a test.

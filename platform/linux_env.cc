@@ -100,6 +100,7 @@ Env LinuxPlatform::env_of() {
   platform.files = &files_;
   platform.random = &random_;
   platform.waits = &waits_;
+  platform.process = &process_;
   return platform;
 }
 

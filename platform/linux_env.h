@@ -25,6 +25,7 @@
 #include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
+#include "platform/posix_process.h"
 #include "platform/random.h"
 #include "platform/caller_line.h"
 #include "platform/standard_error.h"
@@ -64,6 +65,7 @@ class LinuxPlatform {
   LinuxCallerLine line_;
   PosixFileSystem files_;
   MersenneGenerator random_;
+  PosixProcess process_;
 };
 
 // True when `fd` is the controlling terminal of this process's session.

@@ -5,7 +5,6 @@
 #include "startup/door_run.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -40,19 +39,21 @@ constexpr int STATE_SAVES = 2;
 DropFileCaller read_caller() {
   const std::string name = drop_file_name();
   const DropFileFormat format = drop_file_format(name);
-  const char* time_return = std::getenv("ZELMOR_TIME_RETURN");
-  const std::optional<TimeReturn> way_back = time_return_setting(time_return, format);
+  const std::optional<std::string> time_return = env().process->variable("ZELMOR_TIME_RETURN");
+  const std::optional<TimeReturn> way_back =
+      time_return_setting(time_return ? time_return->c_str() : nullptr, format);
   if (!way_back) {
-    print_local("ZELMOR_TIME_RETURN=" + std::string(time_return) + " does not fit " + name +
+    print_local("ZELMOR_TIME_RETURN=" + *time_return + " does not fit " + name +
                 ". Terminating program.");
     print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
     exit_to_bbs();
   }
   game.run.time_return = *way_back;
-  const char* name_setting = std::getenv("ZELMOR_NAME");
-  const std::optional<NameChoice> names = name_choice_setting(name_setting);
+  const std::optional<std::string> name_setting = env().process->variable("ZELMOR_NAME");
+  const std::optional<NameChoice> names =
+      name_choice_setting(name_setting ? name_setting->c_str() : nullptr);
   if (!names) {
-    print_local("ZELMOR_NAME=" + std::string(name_setting) +
+    print_local("ZELMOR_NAME=" + *name_setting +
                 " is neither handle nor real. Terminating program.");
     exit_to_bbs();
   }

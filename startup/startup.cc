@@ -3,7 +3,7 @@
 #include "startup/startup.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,9 +79,9 @@ void run_maint_command() {
 // ZELMOR_NODE names the node for the sysop's log: a host runs one door
 // command per node and can set it there.
 int node_from_environment() {
-  const char* value = std::getenv("ZELMOR_NODE");
-  if (value == nullptr) return 0;
-  const std::string_view digits(value);
+  const std::optional<std::string> value = env().process->variable("ZELMOR_NODE");
+  if (!value) return 0;
+  const std::string_view digits(*value);
   if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != digits.npos)
     return 0;
   return std::stoi(std::string(digits));

@@ -13,7 +13,6 @@
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/signals.h"
 #include "terminal/output.h"
 
 namespace {
@@ -83,7 +82,7 @@ bool is_backspace(std::string_view chunk) {
 }
 
 bool wait_should_end_now() {
-  if (stop_signal_received()) return true;
+  if (env().process->stop_requested()) return true;
   if (!line_active()) return false;
   // The look for input is what lets the line notice a lost carrier; a
   // line with input waiting still has its caller.
@@ -123,7 +122,7 @@ void handle_wait_events() {
   if (waits.handling_stopped) return;
   // A hang-up or stop signal from the BBS counts as a lost carrier, also on a
   // local run, so the caller's state is saved on the way out.
-  if (stop_signal_received()) on_carrier_loss();
+  if (env().process->stop_requested()) on_carrier_loss();
   if (waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
     on_carrier_loss();
   if (waits.timer_on && elapsed_seconds(waits.timer_started) >= INACTIVITY_SECONDS)

@@ -367,10 +367,11 @@ TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
   if (child == 0) {
     LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
     port.open(1);
-    // SIGALRM stands in for the BBS's SIGHUP, arriving mid-send; like the
-    // door's own handlers it does not restart the interrupted call.
+    // The door's own handlers take the BBS's SIGHUP; SIGALRM brings it
+    // mid-send, and neither restarts the interrupted call.
+    install_signal_handlers(-1);
     struct sigaction hang_up {};
-    hang_up.sa_handler = [](int) { set_stop_signal(true); };
+    hang_up.sa_handler = [](int) { raise(SIGHUP); };
     sigaction(SIGALRM, &hang_up, nullptr);
     alarm(1);
     port.send(std::string(1 << 20, 'x'));

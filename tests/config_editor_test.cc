@@ -17,7 +17,6 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "codecs/key_decoder.h"
-#include "platform/signals.h"
 #include "screens/local_editing.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
@@ -270,9 +269,9 @@ TEST(WaitLocalKey, SleepsUntilTheKeyComes) {
 TEST(WaitLocalKey, AStopSignalEndsTheWait) {
   FakeEnv env;
   env.console.press({'a'}, 1000);
-  set_stop_signal(true);
+  env.process.stop = true;
   EXPECT_EQ(wait_local_key(), 0);
-  set_stop_signal(false);
+  env.process.stop = false;
 }
 
 // ---- Edits through the menus, down to the bytes S writes.

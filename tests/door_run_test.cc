@@ -183,7 +183,7 @@ class AnotherNodeLeavesFirst : public MemFileSystem {
 TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
   AnotherNodeLeavesFirst files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock});
+  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   const std::string& accounts = files.files["ZLMRUSER.DAT"];
@@ -211,7 +211,7 @@ class AnotherNodeRaisesTheJackpot : public MemFileSystem {
 TEST_F(DoorRunTest, SettingsSavedByANodeThatLeftJustBeforeAreReadAgain) {
   AnotherNodeRaisesTheJackpot files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock});
+  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   decode_config(files.files["ZELMOR.CFG"]);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "data/game_state.h"
-#include "platform/signals.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
 
@@ -272,11 +271,11 @@ TEST_F(InputTest, APauseEndsAtOnceOnALostCarrier) {
 }
 
 TEST_F(InputTest, APauseEndsAtOnceAfterAStopSignal) {
-  set_stop_signal(true);
+  env.process.stop = true;
   const double start = env.clock.monotonic;
   pause_for_key(3);
   EXPECT_EQ(env.clock.monotonic, start);
-  set_stop_signal(false);
+  env.process.stop = false;
 }
 
 struct EditCase {

@@ -11,7 +11,6 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "platform/random.h"
-#include "platform/signals.h"
 #include "tests/crime_support.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/prompt_lines.h"
@@ -228,7 +227,7 @@ TEST_F(SandmanTest, AHangUpEndsTheWaitAtOnce) {
 }
 
 TEST_F(SandmanTest, AStopSignalEndsTheWaitAtOnce) {
-  set_stop_signal(true);
+  env.process.stop = true;
   script_random_fractions({draw(7, 11)});
   const double started = env.clock.monotonic;
   sandman_visit();

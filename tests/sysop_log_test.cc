@@ -358,9 +358,8 @@ TEST_F(SysopLogTest, MaintsRunLineGivesTheFeesItCharged) {
 }
 
 TEST_F(SysopLogTest, ZelmorNodeNamesTheNode) {
-  setenv("ZELMOR_NODE", "12", 1);
+  env.process.variables["ZELMOR_NODE"] = "12";
   run("RUN");
-  unsetenv("ZELMOR_NODE");
   ASSERT_FALSE(log_lines().empty());
   EXPECT_EQ(unstamped(log_lines()[0]).substr(0, 12), "node=12 RUN ");
 }

@@ -53,10 +53,8 @@ class TimeReturnRun : public ::testing::Test {
     env.files.files[ACCOUNT_FILE_NAME] = account_record("JOHN", 100) + account_record("MARY", 50);
     env.files.files[DOOR_SYS] = door_sys();
   }
-  void TearDown() override { unsetenv("ZELMOR_TIME_RETURN"); }
-
   void run(const char* time_return, const std::string& keys) {
-    if (time_return) setenv("ZELMOR_TIME_RETURN", time_return, 1);
+    if (time_return) env.process.variables["ZELMOR_TIME_RETURN"] = time_return;
     env.console.type(keys, 1);
     run_program("RUN", DOOR_SYS);
   }

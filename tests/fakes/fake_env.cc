@@ -10,7 +10,6 @@
 
 #include "data/game_state.h"
 #include "platform/random.h"
-#include "platform/signals.h"
 #include "terminal/input.h"
 
 std::string FakeClock::system_time() {
@@ -62,7 +61,7 @@ void FakeClock::step_wall_clock(double seconds, double after) {
 
 void FakeClock::sleep_until(double deadline) {
   ++sleep_calls;
-  if (stop_signal_received()) return;
+  if (env().process != nullptr && env().process->stop_requested()) return;
   double step = std::max(0.0, deadline - monotonic);
   for (auto& source : next_hangup_at) {
     if (auto at = source()) step = std::min(step, std::max(0.0, *at - monotonic));
@@ -410,8 +409,7 @@ bool MemFileSystem::rename(const std::string& from, const std::string& to) {
 FakeEnv::FakeEnv() {
   reset_game_state();
   reset_wait_state();
-  set_stop_signal(false);
-  install_env(Env{&clock, &console, &line, &files, &random, &clock});
+  install_env(Env{&clock, &console, &line, &files, &random, &clock, &process});
   // The caller's time starts with the fake platform, as a door run starts
   // its count at entry; a test may start it again later.
   start_time_accounting();

@@ -48,7 +48,7 @@ class FakeClock : public Clock, public Waits {
   std::string system_time() override;
   void wait_for_input(double seconds) override;
   // Advances to the deadline, or only to the line's hang-up when that comes
-  // first; at once when a stop signal is set. Input does not end it.
+  // first; at once when the installed process has a stop signal. Input does not end it.
   void sleep_until(double deadline) override;
   // Moves the clock on, wrapping at midnight.
   void advance(double seconds);
@@ -257,6 +257,21 @@ class MemFileSystem : public FileSystem {
   std::map<std::string, std::string> flushed_;
 };
 
+// The environment the door was started with, and the BBS's stop signal:
+// nothing of the test process's own.
+class FakeProcess : public Process {
+ public:
+  std::map<std::string, std::string> variables;
+  bool stop = false;  // the BBS has sent a hang-up or stop signal
+
+  std::optional<std::string> variable(const std::string& name) override {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  }
+  bool stop_requested() override { return stop; }
+};
+
 // The program's own generator, except that draws a test has scripted come
 // first, for a test that reaches a branch of chance on purpose.
 class ScriptedGenerator : public Generator {
@@ -284,6 +299,7 @@ struct FakeEnv {
   RecordedConsole console{clock};
   MemFileSystem files;
   ScriptedGenerator random;
+  FakeProcess process;
 
   FakeEnv();
   ~FakeEnv();
