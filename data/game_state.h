@@ -172,6 +172,14 @@ struct RunTally {
   int32_t day_fees = 0;       // every account's cop fees, charged by the day's maintenance
 };
 
+// What the waits watch for (terminal/waits.h), started afresh with the run.
+struct WaitWatch {
+  bool carrier_event_enabled = false;
+  bool timer_on = false;
+  double timer_started = 0;  // monotonic seconds when the inactivity count began
+  bool handling_stopped = false;
+};
+
 // Values that belong to one door run.
 struct DoorRunValues {
   int comm_port = 0;
@@ -231,6 +239,7 @@ struct DoorRunValues {
   // A message for the sysop stands on the local screen and no clear has
   // wiped it since: the exit leaves the local screen as it is.
   bool sysop_message_on_screen = false;
+  WaitWatch waits;
 };
 
 // What the right-hand side of the main screen shows.

@@ -17,15 +17,6 @@
 
 namespace {
 
-struct WaitState {
-  bool carrier_event_enabled = false;
-  bool timer_on = false;
-  double timer_started = 0;  // monotonic seconds when the inactivity count began
-  bool handling_stopped = false;
-};
-
-WaitState waits;
-
 double now() {
   return env().clock->monotonic_seconds();
 }
@@ -98,41 +89,37 @@ bool local_key_waiting() {
 }
 
 void enable_carrier_event() {
-  waits.carrier_event_enabled = true;
+  game.run.waits.carrier_event_enabled = true;
 }
 
 void hold_carrier_event() {
-  waits.carrier_event_enabled = false;
+  game.run.waits.carrier_event_enabled = false;
 }
 
 void switch_inactivity_timer(bool on) {
-  waits.timer_on = on;
-  if (on) waits.timer_started = now();
+  game.run.waits.timer_on = on;
+  if (on) game.run.waits.timer_started = now();
 }
 
 void stop_handling_wait_events() {
-  waits.handling_stopped = true;
-}
-
-void reset_wait_state() {
-  waits = WaitState{};
+  game.run.waits.handling_stopped = true;
 }
 
 void handle_wait_events() {
-  if (waits.handling_stopped) return;
+  if (game.run.waits.handling_stopped) return;
   // A hang-up or stop signal from the BBS counts as a lost carrier, also on a
   // local run, so the caller's state is saved on the way out.
   if (env().process->stop_requested()) on_carrier_loss();
-  if (waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
+  if (game.run.waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
     on_carrier_loss();
-  if (waits.timer_on && elapsed_seconds(waits.timer_started) >= INACTIVITY_SECONDS)
+  if (game.run.waits.timer_on && elapsed_seconds(game.run.waits.timer_started) >= INACTIVITY_SECONDS)
     on_no_activity();
 }
 
 void wait_for_input_or_deadline(double limit_seconds) {
   double timeout = limit_seconds;
-  if (waits.timer_on) {
-    const double until_inactive = INACTIVITY_SECONDS - elapsed_seconds(waits.timer_started);
+  if (game.run.waits.timer_on) {
+    const double until_inactive = INACTIVITY_SECONDS - elapsed_seconds(game.run.waits.timer_started);
     timeout = std::min(timeout, std::max(0.0, until_inactive));
   }
   env().waits->wait_for_input(std::max(0.0, timeout));

@@ -90,6 +90,3 @@ struct CallerGone {
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
 [[noreturn]] void on_time_expired(bool* timed_out);
-
-// Forgets the state of the waits (for a new run in the same process).
-void reset_wait_state();

@@ -408,7 +408,6 @@ bool MemFileSystem::rename(const std::string& from, const std::string& to) {
 
 FakeEnv::FakeEnv() {
   reset_game_state();
-  reset_wait_state();
   install_env(Env{&clock, &console, &line, &files, &random, &clock, &process});
   // The caller's time starts with the fake platform, as a door run starts
   // its count at entry; a test may start it again later.

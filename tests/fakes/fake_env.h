@@ -290,9 +290,9 @@ class ScriptedGenerator : public Generator {
 // over again. An empty list ends a script early.
 void script_random_fractions(std::vector<double> fractions);
 
-// One of each fake, installed as the platform; resets the game state and the
-// waits so every test starts as a fresh program does, and starts the
-// caller's time.
+// One of each fake, installed as the platform; resets the game state (the
+// waits' watch with it) so every test starts as a fresh program does, and
+// starts the caller's time.
 struct FakeEnv {
   FakeClock clock;
   ScriptedLine line{clock};
