@@ -153,6 +153,14 @@ enum class RunEnd : int {
   failed,
 };
 
+// The one way out of a run, thrown from wherever it must end (a wait that
+// finds the caller gone, a refusal at the door, the jail) and caught at
+// the top (run_program), which then leaves through the command's exit
+// path. `end` says why; RunEnd::none leaves game.run.end as it is.
+struct EndRun {
+  RunEnd end = RunEnd::none;
+};
+
 // Every minute one run moved, each kind on its own, for the sysop's log.
 // Each command adds to its figure at the point its move is committed; the
 // figures only ever grow.
@@ -194,7 +202,7 @@ struct DoorRunValues {
   int state_to_save = 0;  // 0 until the in-use marker exists, then 2
   bool quit_requested = false;
   bool redraw_requested = false;
-  bool exiting = false;                 // the exit path has begun; it runs once
+  bool exiting = false;                 // the exit path has run
   double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
   double security_level = 0;            // as the drop file gives it
   TimeReturn time_return = TimeReturn::line16;

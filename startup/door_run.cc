@@ -22,7 +22,6 @@
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/program_end.h"
 #include "screens/main_screen.h"
 #include "startup/menu_commands.h"
 #include "terminal/input.h"
@@ -32,6 +31,12 @@
 namespace {
 
 constexpr int STATE_SAVES = 2;
+
+// Ends the run from wherever the door stands; the top leaves through
+// exit_to_bbs.
+[[noreturn]] void leave_door(RunEnd end = RunEnd::none) {
+  throw EndRun{end};
+}
 
 // The caller as the drop file describes him, and the way this BBS takes his
 // time back; a setting that cannot apply ends the run before anything is
@@ -46,7 +51,7 @@ DropFileCaller read_caller() {
     print_local("ZELMOR_TIME_RETURN=" + *time_return + " does not fit " + name +
                 ". Terminating program.");
     print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
-    exit_to_bbs();
+    leave_door();
   }
   game.run.time_return = *way_back;
   const std::optional<std::string> name_setting = env().process->variable("ZELMOR_NAME");
@@ -55,7 +60,7 @@ DropFileCaller read_caller() {
   if (!names) {
     print_local("ZELMOR_NAME=" + *name_setting +
                 " is neither handle nor real. Terminating program.");
-    exit_to_bbs();
+    leave_door();
   }
   return read_drop_file_caller(format, game.drop_file_text, *names);
 }
@@ -67,14 +72,14 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 [[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
   send_text(std::string(colour) + std::string(text) + std::string(CRLF));
   tell_sysop(text);
-  exit_to_bbs();
+  leave_door();
 }
 
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
   game.run.state_to_save = 0;
-  if (!load_config()) exit_to_bbs();
-  if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
+  if (!load_config()) leave_door();
+  if (!drop_file_io(DROP_FILE_DIRECTION_READ)) leave_door();
 
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
@@ -93,7 +98,7 @@ void enter_door() {
   // line failed, and the door leaves.
   if (const std::string error = env().line->open_error(); !error.empty()) {
     print_local(error + ". Terminating program.");
-    exit_to_bbs();
+    leave_door();
   }
   // A loss before the first wait is remembered and handled there.
   if (game.run.comm_port > 0) hold_carrier_event();
@@ -109,12 +114,12 @@ void enter_door() {
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
     refuse_caller(BRIGHT_YELLOW, "Sorry, program is currently in use on another node.");
-  if (marker != InUse::ours) exit_to_bbs();
+  if (marker != InUse::ours) leave_door();
   // Only now: a maintenance that is still at work holds the marker, and the
   // caller is turned away above instead of waiting for its lock.
   if (!settle_maintenance_files()) {
     release_in_use_marker();
-    exit_to_bbs();
+    leave_door();
   }
   // The settings were read before the marker was ours; a node that left in
   // between has saved newer counters (a new account among them), which this
@@ -125,7 +130,7 @@ void enter_door() {
     game.drop_file_path = drop_file_path;
     if (!reloaded) {
       release_in_use_marker();
-      exit_to_bbs();
+      leave_door();
     }
   }
   game.run.state_to_save = STATE_SAVES;
@@ -138,7 +143,7 @@ void enter_door() {
     refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
   // The raised count is saved at once: a count lost to a later failure would
   // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) exit_to_bbs();
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) leave_door();
   choose_security_tier();
   lift_jackpot_to_minimum();
   show_title_screen();
@@ -170,10 +175,7 @@ void main_loop() {
     game.run.redraw_requested = false;
     bool stays_in_jail = false;
     jail_check(stays_in_jail);
-    if (stays_in_jail) {
-      game.run.end = RunEnd::jail;
-      exit_to_bbs();
-    }
+    if (stays_in_jail) leave_door(RunEnd::jail);
     show_status_line(
         ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) + " min] ", 0);
     const std::string key = get_key();
@@ -211,18 +213,11 @@ void show_title_screen() {
 }
 
 void run_door() {
-  try {
-    enter_door();
-    main_loop();
-  } catch (const CallerGone& gone) {
-    // The wait has told both screens why; what is left is the one exit.
-    game.run.end = gone.end;
-  }
-  exit_to_bbs();
+  enter_door();
+  main_loop();
 }
 
 void exit_to_bbs() {
-  if (game.run.exiting) end_program(0);
   game.run.exiting = true;
   stop_handling_wait_events();
 
@@ -243,5 +238,4 @@ void exit_to_bbs() {
   sysop_log_write(run_line_text());
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
   if (game.run.comm_port != 0) env().line->close();
-  end_program(0);
 }

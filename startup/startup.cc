@@ -14,7 +14,6 @@
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/program_end.h"
 #include "platform/random.h"
 #include "screens/config_editor.h"
 #include "screens/local_screen.h"
@@ -87,6 +86,18 @@ int node_from_environment() {
   return std::stoi(std::string(digits));
 }
 
+void run_command(const std::string& word) {
+  if (word == "CONFIG") {
+    if (settle_maintenance_files()) run_config_command();
+  } else if (word == "RUN") {
+    run_door();
+  } else if (word == "MAINT") {
+    run_maint_command();
+  } else {
+    show_usage_screen();
+  }
+}
+
 }  // namespace
 
 std::string command_word(std::string_view command_tail) {
@@ -111,25 +122,20 @@ std::string drop_file_argument(int argc, const char* const* argv) {
 }
 
 int run_program(std::string_view command_tail, std::string_view drop_file) {
+  reset_game_state();
+  game.run.drop_file_argument = drop_file;
+  const std::string word = command_word(command_tail);
+  game.run.command = word;
+  game.run.node = node_from_environment();
+  seed_random(env().clock->time_of_day());
+  env().console->clear();
   try {
-    reset_game_state();
-    game.run.drop_file_argument = drop_file;
-    const std::string word = command_word(command_tail);
-    game.run.command = word;
-    game.run.node = node_from_environment();
-    seed_random(env().clock->time_of_day());
-    env().console->clear();
-    if (word == "CONFIG") {
-      if (settle_maintenance_files()) run_config_command();
-    } else if (word == "RUN") {
-      run_door();
-    } else if (word == "MAINT") {
-      run_maint_command();
-    } else {
-      show_usage_screen();
-    }
-  } catch (const ProgramEnd& end) {
-    return end.status;
+    run_command(word);
+  } catch (const EndRun& ending) {
+    // Whoever ended the run has told the screens why; what is left is the
+    // command's one exit.
+    if (ending.end != RunEnd::none) game.run.end = ending.end;
   }
+  if (word == "RUN") exit_to_bbs();
   return 0;
 }

@@ -128,17 +128,17 @@ void wait_for_input_or_deadline(double limit_seconds) {
 void on_no_activity() {
   send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
             std::string(CRLF));
-  throw CallerGone{RunEnd::inactivity};
+  throw EndRun{RunEnd::inactivity};
 }
 
 void on_carrier_loss() {
   print_local("Loss of Carrier has been detected. -Shutting Down.");
-  throw CallerGone{RunEnd::carrier};
+  throw EndRun{RunEnd::carrier};
 }
 
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
   send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
-  throw CallerGone{RunEnd::time};
+  throw EndRun{RunEnd::time};
 }

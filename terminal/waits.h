@@ -78,14 +78,9 @@ void wait_for_input_or_deadline(double limit_seconds);
 // From the first step of the exit path on, no event is handled any more.
 void stop_handling_wait_events();
 
-// Why a wait ended the caller's session. A wait only says so; the door run
-// catches it and leaves through its one exit path, so the waits need not
-// know what leaving involves.
-struct CallerGone {
-  RunEnd end;  // carrier, inactivity or time
-};
-
-// The handlers: each says so on the screens and throws CallerGone.
+// The handlers: each says so on the screens and throws EndRun with
+// carrier, inactivity or time; the top catches it and leaves through the
+// one exit path, so the waits need not know what leaving involves.
 // on_time_expired also sets *timed_out (when given) and quit_requested.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();

@@ -113,7 +113,7 @@ TEST_F(ChatTest, OnlyTheLocalF1EndsIt) {
 TEST_F(ChatTest, SilenceEndsTheRunAfter120SecondsFromTheLastKey) {
   const double start = env.clock.now;
   env.console.press({'a'}, 100);
-  EXPECT_THROW(sysop_chat(), CallerGone);
+  EXPECT_THROW(sysop_chat(), EndRun);
   EXPECT_NEAR(env.clock.now - start, 220, 0.01);
   EXPECT_NE(env.line.sent.find("  No activity time limit expired."), std::string::npos);
   EXPECT_LE(env.clock.wait_calls, 4);  // it slept through, no spinning
@@ -121,7 +121,7 @@ TEST_F(ChatTest, SilenceEndsTheRunAfter120SecondsFromTheLastKey) {
 
 TEST_F(ChatTest, ALostCarrierEndsTheRun) {
   env.line.drop_carrier(5);
-  EXPECT_THROW(sysop_chat(), CallerGone);
+  EXPECT_THROW(sysop_chat(), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down."),
             std::string::npos);
 }

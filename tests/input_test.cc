@@ -23,12 +23,12 @@ class InputTest : public ::testing::Test {
   FakeEnv env;
 };
 
-// How the CallerGone that `wait` throws says the run ended.
+// How the EndRun that `wait` throws says the run ended.
 template <typename Wait>
 RunEnd gone_reason(Wait wait) {
   try {
     wait();
-  } catch (const CallerGone& gone) {
+  } catch (const EndRun& gone) {
     return gone.end;
   }
   ADD_FAILURE() << "the wait returned";
@@ -81,7 +81,7 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
 
 TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
   game.run.time_budget = 0;
-  EXPECT_THROW(get_key(), CallerGone);
+  EXPECT_THROW(get_key(), EndRun);
   EXPECT_NE(env.console.written.find("  Your time has expired."), std::string::npos);
 }
 
@@ -122,7 +122,7 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
 TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(get_key(), CallerGone);
+  EXPECT_THROW(get_key(), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -130,7 +130,7 @@ TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
 TEST_F(InputTest, CarrierLossEndsReadLineWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(read_line(4, 1), CallerGone);
+  EXPECT_THROW(read_line(4, 1), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -255,7 +255,7 @@ TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   const double start = env.clock.monotonic;
   for (int i = 1; i <= 4; ++i) env.line.arrive(std::to_string(i), 100.0 * i);
   env.line.arrive("\r", 450);
-  EXPECT_THROW(read_line(4, 1), CallerGone);
+  EXPECT_THROW(read_line(4, 1), EndRun);
   EXPECT_TRUE(game.run.quit_requested);
   EXPECT_NE(env.line.sent.find("12\r\n  Your time has expired.\r\n"), std::string::npos);
   EXPECT_NEAR(env.clock.monotonic - start, 290, 0.01);
