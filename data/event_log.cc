@@ -27,7 +27,8 @@ constexpr std::size_t DATE_OFFSET = 4;
 // Creates an empty log when there is none, so every operation finds one.
 void open_log() {
   FileSystem& files = *env().files;
-  if (!files.exists(LOG_FILE_NAME)) files.append(LOG_FILE_NAME, "");
+  // One that cannot be created shows as an empty log to every reader.
+  if (!files.exists(LOG_FILE_NAME)) static_cast<void>(files.append(LOG_FILE_NAME, ""));
 }
 
 // The number of whole records in a log of `bytes` bytes: a torn last append
@@ -167,9 +168,10 @@ void log_post_message(std::string_view text, int owner) {
   record = new_log_record(text, owner);
   open_log();
   // Behind the last whole record: a torn earlier append is overwritten
-  // instead of shifting this record and every later one off the grid.
-  env().files->write_at(LOG_FILE_NAME, record_offset(log_record_count()),
-                        encode_log_record(record));
+  // instead of shifting this record and every later one off the grid. A
+  // notice that cannot be written is lost; no minute hangs on it.
+  static_cast<void>(env().files->write_at(LOG_FILE_NAME, record_offset(log_record_count()),
+                                          encode_log_record(record)));
 }
 
 bool log_find_next(int owner, int& index, LogReadAhead& ahead) {
@@ -208,7 +210,9 @@ void log_mark_seen_unflushed(int index) {
 }
 
 void log_flush_marks() {
-  env().files->sync(LOG_FILE_NAME);
+  // The marks are in the file already; a crash of the machine may only
+  // show a notice once more.
+  static_cast<void>(env().files->sync(LOG_FILE_NAME));
 }
 
 void for_each_kept_run(std::string_view log, int32_t today_key,
@@ -257,5 +261,7 @@ void log_purge() {
   open_log();
   const std::optional<std::string> log = files.read_file(LOG_FILE_NAME);
   if (!log) return;  // an unreadable log is kept as it is
-  files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date()));
+  // A purge that cannot be stored leaves the old log whole.
+  static_cast<void>(
+      files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date())));
 }

@@ -88,7 +88,9 @@ std::string sysop_log_line(std::string_view text) {
 }
 
 void sysop_log_write(std::string_view text) {
-  env().files->append(SYSOP_LOG_FILE_NAME, sysop_log_line(text));
+  // The sysop's log is a record for him, not part of the books: a line it
+  // will not take is lost, and the run goes on.
+  static_cast<void>(env().files->append(SYSOP_LOG_FILE_NAME, sysop_log_line(text)));
 }
 
 std::string run_line_text() {

@@ -35,7 +35,8 @@ bool finish_commit(FileSystem& files) {
 
 void discard_staged(FileSystem& files) {
   for (const StagedName& file : STAGED_FILES)
-    if (files.exists(file.staged)) files.remove(file.staged);
+    // One that will not go is found again, and discarded, at the next start.
+    if (files.exists(file.staged)) static_cast<void>(files.remove(file.staged));
 }
 
 // Bytes a staged file gathers before they are written: 1 MiB, not a whole

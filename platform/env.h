@@ -15,15 +15,15 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since local midnight, with fraction. For dates, times in notices
   // and the start-of-day figure; never for measuring how long something took.
-  virtual double time_of_day() = 0;
+  [[nodiscard]] virtual double time_of_day() = 0;
   // Seconds from an arbitrary fixed start, never stepped by a clock change or
   // a daylight-saving switch: every elapsed time (time left, inactivity,
   // pauses, the Sandman) is measured on it.
-  virtual double monotonic_seconds() = 0;
+  [[nodiscard]] virtual double monotonic_seconds() = 0;
   // The system date as "mm-dd-yyyy".
-  virtual std::string system_date() = 0;
+  [[nodiscard]] virtual std::string system_date() = 0;
   // The system time as "hh:mm:ss".
-  virtual std::string system_time() = 0;
+  [[nodiscard]] virtual std::string system_time() = 0;
 };
 
 // Waiting: the one way the door blocks, apart from a send to a slow line.
@@ -61,13 +61,13 @@ class LocalConsole {
   virtual void show_cursor() = 0;
   // The next key without waiting, as a BIOS code: 0 none waiting, 1-255 a
   // character, 256 + scan code an extended key (F1 = 315).
-  virtual int read_key() = 0;
+  [[nodiscard]] virtual int read_key() = 0;
   // True when read_key would return a key; takes nothing.
-  virtual bool key_waiting() = 0;
+  [[nodiscard]] virtual bool key_waiting() = 0;
   // True while a sysop sits at this console and can type: it is a terminal,
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
-  virtual bool interactive() = 0;
+  [[nodiscard]] virtual bool interactive() = 0;
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,
@@ -125,25 +125,25 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // True when the file can be opened for reading.
-  virtual bool exists(const std::string& name) = 0;
+  [[nodiscard]] virtual bool exists(const std::string& name) = 0;
   // The file's size in bytes, or -1 when it does not exist.
-  virtual int64_t file_size(const std::string& name) = 0;
+  [[nodiscard]] virtual int64_t file_size(const std::string& name) = 0;
   // A text that stays the same while the file is unchanged and differs once
   // it may have changed (written, or another file put in its place). Empty
   // when the file does not exist or a change could not be told (one within
   // the file system's timestamp granularity); empty never means unchanged.
-  virtual std::string file_stamp(const std::string& name) = 0;
+  [[nodiscard]] virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  [[nodiscard]] virtual std::optional<std::string> read_file(const std::string& name) = 0;
   // Why the last read_file that returned nothing failed, as an errno value,
   // so a file that is there but unreadable can be told from a missing one.
-  virtual int read_error() = 0;
+  [[nodiscard]] virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
-  virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
+  [[nodiscard]] virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
                                              int64_t size) = 0;
   // The same into `into`, whose room is used again, so a file read block by
   // block needs no new buffer for each; false when the read fails.
-  virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+  [[nodiscard]] virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                             std::string& into) {
     std::optional<std::string> bytes = read_at(name, offset, size);
     if (!bytes) return false;
@@ -151,13 +151,13 @@ class FileSystem {
     return true;
   }
   // Writes the bytes at `offset` of an existing file (it grows as needed).
-  virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
-  virtual bool append(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool append(const std::string& name, std::string_view data) = 0;
   // Creates or truncates the file and writes the bytes, flushed to disk.
-  virtual bool write_file(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool write_file(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
   // leaves the old content or the new, never half of either. A symlink that
   // may be written through is followed to the file it names. The new
@@ -168,20 +168,20 @@ class FileSystem {
   // When that directory is not writable, an existing target is rewritten in
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
-  virtual bool replace_file(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool replace_file(const std::string& name, std::string_view data) = 0;
   // replace_file for the BBS's own file (the drop file): a symlink is
   // followed to the file it names whoever owns either, as the BBS set it up.
-  virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
   // Creates a new empty file; false when it already exists (one atomic step).
-  virtual bool create_new(const std::string& name) = 0;
-  virtual bool remove(const std::string& name) = 0;
+  [[nodiscard]] virtual bool create_new(const std::string& name) = 0;
+  [[nodiscard]] virtual bool remove(const std::string& name) = 0;
   // Replaces `to` by `from` in one step.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual bool rename(const std::string& from, const std::string& to) = 0;
 
   // Creates `name` new (failing when it exists, never through a symlink),
   // with the permission bits and owner of `like` when that file exists,
   // writes the bytes and flushes the file and its directory entry.
-  virtual bool write_new_file(const std::string& name, std::string_view data,
+  [[nodiscard]] virtual bool write_new_file(const std::string& name, std::string_view data,
                               const std::string& like) = 0;
 
   // For files written piece by piece and flushed once at the end, instead of
@@ -191,10 +191,10 @@ class FileSystem {
   // the file at once, so a killed process leaves them there, but only sync
   // puts them on disk, safe from a crash of the whole system. sync flushes
   // the file's bytes, not its directory entry.
-  virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
-  virtual bool write_at_unsynced(const std::string& name, int64_t offset,
+  [[nodiscard]] virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
+  [[nodiscard]] virtual bool write_at_unsynced(const std::string& name, int64_t offset,
                                  std::string_view data) = 0;
-  virtual bool sync(const std::string& name) = 0;
+  [[nodiscard]] virtual bool sync(const std::string& name) = 0;
 
   // The in-use marker: an ordinary empty file whose creator holds a lock on
   // it for as long as the process lives, so that a marker left behind by a
@@ -209,11 +209,11 @@ class FileSystem {
     MarkerState state = MarkerState::failed;
     std::string reason;  // the system's own words, for `failed`
   };
-  virtual MarkerResult take_marker(const std::string& name) = 0;
+  [[nodiscard]] virtual MarkerResult take_marker(const std::string& name) = 0;
   // Deletes the marker this process holds and lets go of its lock. A marker
   // that is no longer the one we took (the sysop deleted ours and another
   // node made a new one) is left alone.
-  virtual bool release_marker(const std::string& name) = 0;
+  [[nodiscard]] virtual bool release_marker(const std::string& name) = 0;
 
   // A lock file: an ordinary empty file that the writers of a shared file
   // lock while they read, merge and replace it.
@@ -230,7 +230,7 @@ class FileSystem {
   // empty when missing, and holds it until unlock. A lock this process
   // already holds is taken again, and let go at the last unlock. The
   // caller decides how long to keep trying.
-  virtual LockResult try_lock(const std::string& name) = 0;
+  [[nodiscard]] virtual LockResult try_lock(const std::string& name) = 0;
   virtual void unlock(const std::string& name) = 0;
 };
 
@@ -253,7 +253,7 @@ class Generator {
   virtual ~Generator() = default;
   virtual void seed(double seed) = 0;
   // Uniform in [0, 1).
-  virtual double fraction() = 0;
+  [[nodiscard]] virtual double fraction() = 0;
 };
 
 struct Env {
