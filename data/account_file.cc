@@ -185,7 +185,7 @@ bool account_find_by_prefix(int slot, std::string_view text) {
 
 bool account_read(int slot) {
   FileSystem& files = *env().files;
-  if (!files.exists(ACCOUNT_FILE_NAME)) return false;
+  if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number < 1) return true;  // no record to read
   load_into(s, files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE)
@@ -195,7 +195,7 @@ bool account_read(int slot) {
 
 bool account_write(int slot) {
   FileSystem& files = *env().files;
-  if (!files.exists(ACCOUNT_FILE_NAME)) return false;
+  if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   const UserSlot& s = user_slot(slot);
   if (s.record_number < 1) return false;  // record 0 would land before the file's start
   return files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));

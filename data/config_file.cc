@@ -249,7 +249,7 @@ bool save_config(ConfigWriter writer) {
   const ConfigFileLock lock;
   if (lock.held()) {
     const std::optional<std::string> on_disk =
-        files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+        files.readable(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
     if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
   }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");

@@ -28,7 +28,7 @@ constexpr std::size_t DATE_OFFSET = 4;
 void open_log() {
   FileSystem& files = *env().files;
   // One that cannot be created shows as an empty log to every reader.
-  if (!files.exists(LOG_FILE_NAME)) static_cast<void>(files.append(LOG_FILE_NAME, ""));
+  if (!files.readable(LOG_FILE_NAME)) static_cast<void>(files.append(LOG_FILE_NAME, ""));
 }
 
 // The number of whole records in a log of `bytes` bytes: a torn last append

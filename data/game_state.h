@@ -199,7 +199,7 @@ struct DoorRunValues {
   // starting second: time left is measured from here.
   double start_monotonic = 0;
   int security_tier = 1;  // odd ConfigValues index 1..19
-  int state_to_save = 0;  // 0 until the in-use marker exists, then 2
+  bool state_to_save = false;  // from the moment the in-use marker is ours
   bool quit_requested = false;
   bool redraw_requested = false;
   bool exiting = false;                 // the exit path has run

@@ -50,7 +50,7 @@ constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
 template <typename Use>
 bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, Use use) {
   FileSystem& files = *env().files;
-  if (!files.exists(name)) return true;
+  if (!files.readable(name)) return true;
   for (int64_t at = 0;;) {
     if (!files.read_at_into(name, at, block_bytes, block)) return false;
     if (!block.empty()) use(block);
@@ -238,7 +238,7 @@ bool maintain_day() {
   int32_t fees = 0;
 
   show_line("Resetting users data...");
-  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
+  if (env().files->readable(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
     print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
     return false;
   }

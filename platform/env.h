@@ -124,8 +124,8 @@ class CallerLine {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // True when the file can be opened for reading.
-  [[nodiscard]] virtual bool exists(const std::string& name) = 0;
+  // True when the file can be opened for reading (and is no directory).
+  [[nodiscard]] virtual bool readable(const std::string& name) = 0;
   // The file's size in bytes, or -1 when it does not exist.
   [[nodiscard]] virtual int64_t file_size(const std::string& name) = 0;
   // A text that stays the same while the file is unchanged and differs once

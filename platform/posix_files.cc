@@ -259,7 +259,7 @@ void PosixFileSystem::report_link_in_the_way(const std::string& name) {
   report_refusal(name, refusal.empty() ? "a symbolic link is in its place" : refusal);
 }
 
-bool PosixFileSystem::exists(const std::string& name) {
+bool PosixFileSystem::readable(const std::string& name) {
   OpenFile file(name, O_RDONLY);
   return file.ok() && !is_directory(file.fd());
 }

@@ -16,7 +16,7 @@
 class PosixFileSystem : public FileSystem {
  public:
   // True when the file can be opened for reading and is no directory.
-  bool exists(const std::string& name) override;
+  bool readable(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;

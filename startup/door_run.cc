@@ -1,6 +1,6 @@
 // The door run driver: entry checks in their order, the main command loop,
 // and the one exit path. From the moment the in-use marker is ours
-// (state_to_save 2) every way out saves the caller's account, the shared
+// (state_to_save) every way out saves the caller's account, the shared
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
@@ -29,8 +29,6 @@
 #include "terminal/prompts.h"
 
 namespace {
-
-constexpr int STATE_SAVES = 2;
 
 // Ends the run from wherever the door stands; the top leaves through
 // exit_to_bbs.
@@ -77,9 +75,9 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 
 // Steps 1-20 of a door run: everything before the main loop.
 void enter_door() {
-  game.run.state_to_save = 0;
+  game.run.state_to_save = false;
   if (!load_config()) leave_door();
-  if (!drop_file_io(DROP_FILE_DIRECTION_READ)) leave_door();
+  if (!read_drop_file()) leave_door();
 
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
@@ -105,7 +103,7 @@ void enter_door() {
 
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
-  if (!env().files->exists(ACCOUNT_FILE_NAME))
+  if (!env().files->readable(ACCOUNT_FILE_NAME))
     refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
   // Every booking would be lost, and a withdrawal would reach the BBS while
   // the account never shows it.
@@ -133,7 +131,7 @@ void enter_door() {
       leave_door();
     }
   }
-  game.run.state_to_save = STATE_SAVES;
+  game.run.state_to_save = true;
 
   run_daily_maintenance();
   const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
@@ -228,7 +226,7 @@ void exit_to_bbs() {
     send_to_caller_only(clear);
   else
     send_text(clear);
-  if (game.run.state_to_save >= STATE_SAVES) {
+  if (game.run.state_to_save) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
     report_exit_booking(book_caller());

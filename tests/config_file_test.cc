@@ -189,7 +189,7 @@ TEST_F(ConfigFileTest, MissingFileSaysSoInTwoLines) {
             "ZELMOR.CFG file not found, terminating program.\r\n"
             "Use the ZELMOR CONFIG command to create.\r\n");
   EXPECT_EQ(config_value(22), 1234);
-  EXPECT_FALSE(env.files.exists(CONFIG_FILE_NAME));
+  EXPECT_FALSE(env.files.readable(CONFIG_FILE_NAME));
 }
 
 TEST_F(ConfigFileTest, FileOfTheWrongSizeIsNotUsedAndKept) {

@@ -75,7 +75,7 @@ class DoorRunTest : public ::testing::Test {
 TEST_F(DoorRunTest, QuitSavesTheAccountAndHandsTheTimeBack) {
   env.line.arrive("q", 5);
   EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   const auto lines = drop_lines();
   ASSERT_EQ(lines.size(), 34u);
   EXPECT_EQ(lines[15], "0");
@@ -132,7 +132,7 @@ TEST_F(DoorRunTest, NoMinutesLeftExpiresAtTheFirstPromptAndSaves) {
   EXPECT_NE(env.line.sent.find("  Your time has expired."), std::string::npos);
   EXPECT_EQ(drop_lines().size(), 34u);
   EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 TEST_F(DoorRunTest, AHangUpSavesTheCallersState) {
@@ -141,7 +141,7 @@ TEST_F(DoorRunTest, AHangUpSavesTheCallersState) {
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down."),
             std::string::npos);
   EXPECT_EQ(drop_lines().size(), 34u);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
 }
 

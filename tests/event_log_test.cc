@@ -134,11 +134,11 @@ TEST_F(EventLogTest, FindAndMarkSeenAcrossInterleavedOwners) {
 TEST_F(EventLogTest, FindAndMarkCreateAMissingLogEmpty) {
   int index = 0;
   EXPECT_FALSE(log_find_next(1, index));
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
   env.files.files.clear();
   log_mark_seen(0);
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
 }
 
@@ -188,7 +188,7 @@ TEST_F(EventLogTest, PurgeDropsSeenNoticesAndKeepsTheOrder) {
 
 TEST_F(EventLogTest, PurgeCreatesAMissingLogEmpty) {
   log_purge();
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
 }
 

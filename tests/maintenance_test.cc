@@ -308,7 +308,7 @@ TEST_F(MaintenanceTest, AMarkerLeftByADeadProcessIsTakenOver) {
   files()["ZELMORIN.USE"] = "";
   run_program("MAINT");
   EXPECT_EQ(account_on_disk(1), account("A", 7, 3));
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   EXPECT_EQ(env.console.written.rfind(
                 "ZELMORIN.USE was left behind by a run that has ended; taking it over.\r\n", 0),
             0u);

@@ -47,18 +47,18 @@ TEST_F(PosixFilesTest, WriteFileCreatesAndTruncates) {
 
 TEST_F(PosixFilesTest, MissingFiles) {
   const std::string name = path("NONE.DAT");
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
   EXPECT_EQ(files_.file_size(name), -1);
   EXPECT_EQ(files_.read_file(name), std::nullopt);
   EXPECT_EQ(files_.read_at(name, 0, 10), std::nullopt);
   EXPECT_FALSE(files_.write_at(name, 0, "x"));
-  EXPECT_FALSE(files_.exists(name)) << "write_at must not create the file";
+  EXPECT_FALSE(files_.readable(name)) << "write_at must not create the file";
   EXPECT_FALSE(files_.remove(name));
   EXPECT_FALSE(files_.rename(name, path("OTHER.DAT")));
 }
 
 TEST_F(PosixFilesTest, DirectoryIsNoFile) {
-  EXPECT_FALSE(files_.exists(directory_));
+  EXPECT_FALSE(files_.readable(directory_));
   EXPECT_EQ(files_.file_size(directory_), -1);
   EXPECT_EQ(files_.read_file(directory_), std::nullopt);
 }
@@ -110,11 +110,11 @@ TEST_F(PosixFilesTest, AppendCreatesThenAdds) {
 TEST_F(PosixFilesTest, CreateNewIsExclusive) {
   const std::string name = path("ZELMORIN.USE");
   ASSERT_TRUE(files_.create_new(name));
-  EXPECT_TRUE(files_.exists(name));
+  EXPECT_TRUE(files_.readable(name));
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_FALSE(files_.create_new(name));
   ASSERT_TRUE(files_.remove(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
   EXPECT_TRUE(files_.create_new(name));
 }
 
@@ -124,7 +124,7 @@ TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
   ASSERT_TRUE(files_.write_file(from, "new"));
   ASSERT_TRUE(files_.write_file(to, "old"));
   ASSERT_TRUE(files_.rename(from, to));
-  EXPECT_FALSE(files_.exists(from));
+  EXPECT_FALSE(files_.readable(from));
   EXPECT_EQ(files_.read_file(to), "new");
 }
 
@@ -222,14 +222,14 @@ TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_TRUE(other_node.release_marker(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
 
   // A marker whose owner died holds no lock: the next one takes it over.
   ASSERT_TRUE(files_.write_file(name, ""));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
   EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_TRUE(files_.release_marker(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
 }
 
 TEST_F(PosixFilesTest, ReleasingLeavesAMarkerThatIsNoLongerOursAlone) {
@@ -239,7 +239,7 @@ TEST_F(PosixFilesTest, ReleasingLeavesAMarkerThatIsNoLongerOursAlone) {
   PosixFileSystem other_node;
   ASSERT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::created);
   EXPECT_FALSE(files_.release_marker(name));
-  EXPECT_TRUE(files_.exists(name));
+  EXPECT_TRUE(files_.readable(name));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
 }
 

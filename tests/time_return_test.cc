@@ -97,7 +97,7 @@ TEST_P(DoorSysBooking, LinesEighteenAndNineteenHoldTheTimeLeftOnce) {
   const std::string expected =
       door_sys_with_time_left(door_sys(), c.failing_file == DOOR_SYS ? 3600 : left);
   EXPECT_EQ(env.files.files[DOOR_SYS], expected);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +146,7 @@ TEST_F(TimeReturnRun, AWayBackTheFileCannotCarryEndsTheRunBeforeAnythingIsTaken)
             std::string::npos);
   EXPECT_EQ(env.files.files[DOOR_SYS], door_sys());
   EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 }  // namespace

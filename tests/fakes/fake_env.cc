@@ -305,7 +305,7 @@ bool MemFileSystem::write_fails(const std::string& name) {
   return all_fail || (limit != file_fail_at_.end() && write >= limit->second);
 }
 
-bool MemFileSystem::exists(const std::string& name) {
+bool MemFileSystem::readable(const std::string& name) {
   return files.count(name) != 0 && unreadable.count(name) == 0;
 }
 

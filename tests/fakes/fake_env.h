@@ -211,7 +211,7 @@ class MemFileSystem : public FileSystem {
   bool holds_marker(const std::string& name) const { return own_markers_.count(name) != 0; }
   bool holds_lock(const std::string& name) const { return own_locks_.count(name) != 0; }
 
-  bool exists(const std::string& name) override;
+  bool readable(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   // The content itself: it changes exactly when the file does.
   std::string file_stamp(const std::string& name) override;
