@@ -17,7 +17,8 @@
 
 namespace {
 
-// Two dates count as less than a month apart below this key difference.
+// A notice is kept while its date key lies less than this from today's:
+// about a month within one year, never across a new year (log_date_key).
 constexpr int32_t MONTH_KEY_SPAN = 31;
 
 // Where a record's seen flag and date stand.
@@ -67,16 +68,17 @@ std::string_view field_of(std::string_view date, std::size_t from, std::size_t s
 // Records a search reads at a time: a block of about 160 KiB.
 constexpr int READ_AHEAD_RECORDS = 1024;
 
-using WriteAt = bool (FileSystem::*)(const std::string&, int64_t, std::string_view);
-
-// Sets record index's seen flag in the file with `write`; false when there
+// Sets record index's seen flag in the file, unflushed; false when there
 // is no such record (writing it would create a fragment past the end).
-bool mark_seen(int index, WriteAt write) {
+bool mark_seen(int index) {
   open_log();
   if (index < 0 || index >= log_record_count()) return false;
   std::string seen;
   put_int16(seen, 1);
-  (env().files->*write)(LOG_FILE_NAME, record_offset(index) + SEEN_OFFSET, seen);
+  // A mark that does not stay shows the notice once more; no minute hangs
+  // on it.
+  static_cast<void>(
+      env().files->write_at_unsynced(LOG_FILE_NAME, record_offset(index) + SEEN_OFFSET, seen));
   return true;
 }
 
@@ -201,12 +203,8 @@ bool log_find_next(int owner, int& index) {
   return log_find_next(owner, index, ahead);
 }
 
-void log_mark_seen(int index) {
-  if (mark_seen(index, &FileSystem::write_at)) game.current_log.seen = 1;
-}
-
 void log_mark_seen_unflushed(int index) {
-  if (mark_seen(index, &FileSystem::write_at_unsynced)) game.current_log.seen = 1;
+  if (mark_seen(index)) game.current_log.seen = 1;
 }
 
 void log_flush_marks() {
@@ -247,21 +245,4 @@ void for_each_kept_run(std::string_view log, int32_t today_key,
     run_end = at + LOG_RECORD_SIZE;
   }
   if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
-}
-
-std::string purged_log(std::string_view log, std::string_view today) {
-  std::string kept;
-  kept.reserve(log.size());
-  for_each_kept_run(log, log_date_key(today), [&](std::string_view run) { kept.append(run); });
-  return kept;
-}
-
-void log_purge() {
-  FileSystem& files = *env().files;
-  open_log();
-  const std::optional<std::string> log = files.read_file(LOG_FILE_NAME);
-  if (!log) return;  // an unreadable log is kept as it is
-  // A purge that cannot be stored leaves the old log whole.
-  static_cast<void>(
-      files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date())));
 }

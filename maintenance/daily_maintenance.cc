@@ -214,12 +214,6 @@ void daily_fee_notice(const DailyCharge& charge, std::string& notice) {
   notice.append(" cops were released due to lack of funds.");
 }
 
-std::string charge_daily_fee(UserRecord& account, int daily_fee) {
-  std::string notice;
-  daily_fee_notice(charge_account(account, daily_fee), notice);
-  return notice;
-}
-
 bool maintain_day() {
   MaintenanceStage stage;
   if (!stage.locked()) return false;

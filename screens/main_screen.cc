@@ -143,7 +143,7 @@ void show_field(int n) {
 }
 
 void draw_panel(PanelId panel) {
-  const PanelSpec& layout = panel_spec(panel);
+  const PanelLayout& layout = panel_layout(panel);
   send_text(ansi_colour(7, 1) + std::string(CSI) + std::string(layout.title));
   if (layout.first_layout_row == 0) return;
   send_text(ansi_colour(7, 0));

@@ -73,7 +73,7 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
   leave_door();
 }
 
-// Steps 1-20 of a door run: everything before the main loop.
+// The way in: everything a door run does before the main loop.
 void enter_door() {
   game.run.state_to_save = false;
   if (!load_config()) leave_door();

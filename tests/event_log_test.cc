@@ -10,6 +10,7 @@
 
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/support/event_log_support.h"
 
 namespace {
 

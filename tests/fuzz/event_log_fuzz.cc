@@ -13,6 +13,7 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/support/event_log_support.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
