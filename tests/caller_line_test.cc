@@ -25,6 +25,7 @@
 
 #include "platform/signals.h"
 #include "tests/harness/host_emulator.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -491,8 +492,13 @@ TEST_P(StalledSend, IsALostCarrierAfterTheStallTime) {
   EXPECT_EQ(arrived.find('y'), std::string::npos);
 }
 
+void PrintTo(StalledLine line, std::ostream* os) {
+  *os << (line == StalledLine::socket ? "Socket" : "Pipe");
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, StalledSend,
-                         ::testing::Values(StalledLine::socket, StalledLine::pipe));
+                         ::testing::Values(StalledLine::socket, StalledLine::pipe),
+                         harness::PrintedName());
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "data/game_state.h"
 #include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ struct ChatCase {
   std::string to_caller;  // between the opening and the closing
   std::string on_console;
 };
+
+void PrintTo(const ChatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChatTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "startup/startup.h"
 #include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -183,7 +184,8 @@ class AnotherNodeLeavesFirst : public MemFileSystem {
 TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
   AnotherNodeLeavesFirst files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   const std::string& accounts = files.files["ZLMRUSER.DAT"];
@@ -211,7 +213,8 @@ class AnotherNodeRaisesTheJackpot : public MemFileSystem {
 TEST_F(DoorRunTest, SettingsSavedByANodeThatLeftJustBeforeAreReadAgain) {
   AnotherNodeRaisesTheJackpot files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   decode_config(files.files["ZELMOR.CFG"]);
@@ -225,6 +228,10 @@ struct Refusal {
   const char* message;
   const char* unreadable_file = nullptr;  // there, but not to be read
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -429,6 +436,10 @@ struct TierCase {
   int expected;
 };
 
+void PrintTo(const TierCase& c, std::ostream* os) {
+  *os << "level " << (*c.level ? c.level : "none");
+}
+
 class SecurityTier : public ::testing::TestWithParam<TierCase> {};
 
 TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
@@ -442,13 +453,18 @@ TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, SecurityTier,
                          ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1}, TierCase{"100", 5},
-                                           TierCase{"", 1}));
+                                           TierCase{"", 1}),
+                         harness::PrintedName());
 
 struct TierTableCase {
   int thresholds[10];  // tiers 1-10
   const char* level;
   int expected;
 };
+
+void PrintTo(const TierTableCase& c, std::ostream* os) {
+  *os << "level " << c.level << " tier " << c.expected;
+}
 
 class SecurityTierTable : public ::testing::TestWithParam<TierTableCase> {};
 
@@ -469,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TierTableCase{{50, 0, 30, 0, 0, 0, 0, 0, 0, 0}, "40", 5},
                       TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "55", 1},
                       TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "65", 3},
-                      TierTableCase{{50, 60, 70, 60, 60, 60, 60, 60, 60, 60}, "10", 1}));
+                      TierTableCase{{50, 60, 70, 60, 60, 60, 60, 60, 60, 60}, "10", 1}),
+    harness::PrintedName());
 
 TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
   FakeEnv env;

@@ -10,6 +10,7 @@
 #include "data/game_state.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ struct KeyCase {
   std::string expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GetKeyFilter : public InputTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(GetKeyFilter, TakesPrintableCarriageReturnAndEscape) {
@@ -248,7 +253,11 @@ TEST_P(ClockStep, LeavesAPauseItsLength) {
   EXPECT_NEAR(env.clock.monotonic - start, 3, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0));
+INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0),
+                         [](const ::testing::TestParamInfo<double>& param_info) {
+                           return (param_info.param < 0 ? "Back" : "Ahead") +
+                                  std::to_string(static_cast<int>(std::abs(param_info.param)));
+});
 
 TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   game.run.time_budget = 300;

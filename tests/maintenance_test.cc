@@ -17,6 +17,7 @@
 #include "maintenance/daily_maintenance.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ struct FeeCase {
   int cops_after, balance_after;
   const char* notice;
 };
+
+void PrintTo(const FeeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FeeAndRelease : public MaintenanceTest, public ::testing::WithParamInterface<FeeCase> {};
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/test_names.h"
+
 namespace {
 
 class PosixFilesTest : public testing::Test {
@@ -403,6 +405,10 @@ struct CutShortCase {
   int64_t offset;  // for write_at
   int64_t limit;   // the file-size limit, in bytes
 };
+
+void PrintTo(const CutShortCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // A write that a file-size limit cuts short (as a full disk would) fails and
 // leaves the file exactly as it was: no torn record at the end, no record
