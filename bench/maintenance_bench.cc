@@ -20,8 +20,8 @@
 #include "platform/env.h"
 #include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
-#include "platform/posix_process.h"
 #include "platform/posix_files.h"
+#include "platform/posix_process.h"
 #include "platform/tty_console.h"
 #include "tests/harness/scratch_dir.h"
 

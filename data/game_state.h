@@ -198,7 +198,7 @@ struct DoorRunValues {
   // The monotonic clock at the same moment, less the fraction of the
   // starting second: time left is measured from here.
   double start_monotonic = 0;
-  int security_tier = 1;  // odd ConfigValues index 1..19
+  int security_tier = 1;       // odd ConfigValues index 1..19
   bool state_to_save = false;  // from the moment the in-use marker is ours
   bool quit_requested = false;
   bool redraw_requested = false;

@@ -33,9 +33,9 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/telnet_filter.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
-#include "codecs/telnet_filter.h"
 #include "platform/terminal_mode.h"
 
 // A send to a line that has taken no byte for this long gives the caller up.

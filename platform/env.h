@@ -140,18 +140,19 @@ class FileSystem {
   [[nodiscard]] virtual int read_error() = 0;
   // Up to `size` bytes from `offset`; fewer at the end of the file.
   [[nodiscard]] virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                             int64_t size) = 0;
+                                                           int64_t size) = 0;
   // The same into `into`, whose room is used again, so a file read block by
   // block needs no new buffer for each; false when the read fails.
   [[nodiscard]] virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
-                            std::string& into) {
+                                          std::string& into) {
     std::optional<std::string> bytes = read_at(name, offset, size);
     if (!bytes) return false;
     into = std::move(*bytes);
     return true;
   }
   // Writes the bytes at `offset` of an existing file (it grows as needed).
-  [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset,
+                                      std::string_view data) = 0;
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
@@ -182,7 +183,7 @@ class FileSystem {
   // with the permission bits and owner of `like` when that file exists,
   // writes the bytes and flushes the file and its directory entry.
   [[nodiscard]] virtual bool write_new_file(const std::string& name, std::string_view data,
-                              const std::string& like) = 0;
+                                            const std::string& like) = 0;
 
   // For files written piece by piece and flushed once at the end, instead of
   // once per piece. create_new_like makes `name` new and empty, as
@@ -193,7 +194,7 @@ class FileSystem {
   // the file's bytes, not its directory entry.
   [[nodiscard]] virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
   [[nodiscard]] virtual bool write_at_unsynced(const std::string& name, int64_t offset,
-                                 std::string_view data) = 0;
+                                               std::string_view data) = 0;
   [[nodiscard]] virtual bool sync(const std::string& name) = 0;
 
   // The in-use marker: an ordinary empty file whose creator holds a lock on

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_line.h"
 #include "platform/env.h"
 #include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/posix_process.h"
 #include "platform/random.h"
-#include "platform/caller_line.h"
 #include "platform/standard_error.h"
 #include "platform/tty_console.h"
 

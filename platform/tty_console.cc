@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/fd_io.h"
 #include "codecs/key_decoder.h"
+#include "platform/fd_io.h"
 
 namespace {
 

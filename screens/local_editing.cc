@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "platform/env.h"
 #include "codecs/key_decoder.h"
+#include "platform/env.h"
 #include "screens/local_screen.h"
 
 namespace {

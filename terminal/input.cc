@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "codecs/key_decoder.h"
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "codecs/key_decoder.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
 #include "terminal/waits.h"

@@ -112,14 +112,16 @@ void handle_wait_events() {
   if (env().process->stop_requested()) on_carrier_loss();
   if (game.run.waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
     on_carrier_loss();
-  if (game.run.waits.timer_on && elapsed_seconds(game.run.waits.timer_started) >= INACTIVITY_SECONDS)
+  if (game.run.waits.timer_on &&
+      elapsed_seconds(game.run.waits.timer_started) >= INACTIVITY_SECONDS)
     on_no_activity();
 }
 
 void wait_for_input_or_deadline(double limit_seconds) {
   double timeout = limit_seconds;
   if (game.run.waits.timer_on) {
-    const double until_inactive = INACTIVITY_SECONDS - elapsed_seconds(game.run.waits.timer_started);
+    const double until_inactive =
+        INACTIVITY_SECONDS - elapsed_seconds(game.run.waits.timer_started);
     timeout = std::min(timeout, std::max(0.0, until_inactive));
   }
   env().waits->wait_for_input(std::max(0.0, timeout));

@@ -246,7 +246,8 @@ class LotteryBookingTest : public CallerBookingTest {
       operations = trial.files.mutations;
       env.files.files = trial.files.files;
     }
-    install_env(Env{&env.clock, &env.console, &env.line, &env.files, &env.random, &env.clock, &env.process});
+    install_env(Env{&env.clock, &env.console, &env.line, &env.files, &env.random, &env.clock,
+                    &env.process});
     return operations;
   }
 

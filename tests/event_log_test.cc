@@ -219,7 +219,8 @@ class ReplaceFails : public MemFileSystem {
 
 TEST_F(EventLogTest, PurgeWhoseReplacementFailsKeepsTheOldLogAndLeavesNothingElse) {
   ReplaceFails files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   const std::string old_log = log_record(1, 1, "03-15-1996", "seen");
   files.files[LOG_FILE_NAME] = old_log;
   log_purge();

@@ -165,31 +165,31 @@ TEST_P(JailRoster, ShowsEachCellAndGivesThePanelsBack) {
   expect_panels_restored();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, JailRoster,
-    ::testing::Values(
-        RosterCase{"no prisoners",
-                   {},
-                   {{5, " CELL #1  EMPTY"}, {7, " CELL #2  EMPTY"}, {9, " CELL #3  EMPTY"}}},
-        RosterCase{"one prisoner, victim not recorded",
-                   {{1, 0, 2}},
-                   {{5, " CELL #1  JOHN"},
-                    {6, " Tried To Rob UNKNOWN."},
-                    {7, " Also Charged With 2 Cop Kills."},
-                    {9, " CELL #2  EMPTY"},
-                    {11, " CELL #3  EMPTY"}}},
-        RosterCase{"three prisoners",
-                   {{3, 2, 0}, {1, 3, 1}, {2, 1, 12}},
-                   {{5, " CELL #1  BIG WINNER"},
-                    {6, " Tried To Rob MARY ANN."},
-                    {7, " Also Charged With 0 Cop Kills."},
-                    {9, " CELL #2  JOHN"},
-                    {10, " Tried To Rob BIG WINNER."},
-                    {11, " Also Charged With 1 Cop Kills."},
-                    {13, " CELL #3  MARY ANN"},
-                    {14, " Tried To Rob JOHN."},
-                    {15, " Also Charged With 12 Cop Kills."}}}),
-    harness::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Cells, JailRoster,
+                         ::testing::Values(RosterCase{"no prisoners",
+                                                      {},
+                                                      {{5, " CELL #1  EMPTY"},
+                                                       {7, " CELL #2  EMPTY"},
+                                                       {9, " CELL #3  EMPTY"}}},
+                                           RosterCase{"one prisoner, victim not recorded",
+                                                      {{1, 0, 2}},
+                                                      {{5, " CELL #1  JOHN"},
+                                                       {6, " Tried To Rob UNKNOWN."},
+                                                       {7, " Also Charged With 2 Cop Kills."},
+                                                       {9, " CELL #2  EMPTY"},
+                                                       {11, " CELL #3  EMPTY"}}},
+                                           RosterCase{"three prisoners",
+                                                      {{3, 2, 0}, {1, 3, 1}, {2, 1, 12}},
+                                                      {{5, " CELL #1  BIG WINNER"},
+                                                       {6, " Tried To Rob MARY ANN."},
+                                                       {7, " Also Charged With 0 Cop Kills."},
+                                                       {9, " CELL #2  JOHN"},
+                                                       {10, " Tried To Rob BIG WINNER."},
+                                                       {11, " Also Charged With 1 Cop Kills."},
+                                                       {13, " CELL #3  MARY ANN"},
+                                                       {14, " Tried To Rob JOHN."},
+                                                       {15, " Also Charged With 12 Cop Kills."}}}),
+                         harness::PrintedName());
 
 TEST_F(TallBoxTest, TheRosterNamesInYellow) {
   game.jail_cells(1) = {1, 2, 0};

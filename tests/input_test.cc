@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0),
                          [](const ::testing::TestParamInfo<double>& param_info) {
                            return (param_info.param < 0 ? "Back" : "Ahead") +
                                   std::to_string(static_cast<int>(std::abs(param_info.param)));
-});
+                         });
 
 TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   game.run.time_budget = 300;

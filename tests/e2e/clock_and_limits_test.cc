@@ -152,6 +152,6 @@ TEST_P(FatalSignal, LeavesTheSysopsTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGUSR1, SIGALRM),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::string(param_info.param == SIGUSR1 ? "SIGUSR1" : "SIGALRM");
-});
+                         });
 
 }  // namespace

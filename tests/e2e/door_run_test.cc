@@ -242,7 +242,7 @@ TEST_P(StopSignal, CountsAsALostCarrierAndSaves) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGHUP, SIGTERM),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::string(param_info.param == SIGHUP ? "SIGHUP" : "SIGTERM");
-});
+                         });
 
 TEST(DoorRun, NoMinutesLeftExpireAtTheFirstPrompt) {
   ScratchDir dir;
@@ -292,7 +292,7 @@ TEST_P(DropFileLength, IsWrittenBackWithExactly34Lines) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DropFileLength, ::testing::Values(20, 40),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::to_string(param_info.param) + "Lines";
-});
+                         });
 
 struct Refusal {
   const char* name;

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageScreen,
                            std::string words;
                            for (const std::string& word : param_info.param) words += word + " ";
                            return words.empty() ? std::string("NoWord") : harness::test_name(words);
-});
+                         });
 
 class MaintWithoutConfig : public ::testing::TestWithParam<std::string> {};
 
@@ -130,6 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Spellings, MaintWithoutConfig,
                          ::testing::Values("MAINT", "maint", "Maint", "  maint "),
                          [](const ::testing::TestParamInfo<std::string>& param_info) {
                            return harness::bytes_name(param_info.param);
-});
+                         });
 
 }  // namespace

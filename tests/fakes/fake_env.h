@@ -74,7 +74,7 @@ class ScriptedLine : public CallerLine {
   int opened_port = -1;
   bool closed = false;
   int purges = 0;
-  int offered_socket = -1;  // what offer_socket was given
+  int offered_socket = -1;   // what offer_socket was given
   std::string open_failure;  // what open_error reports
 
   void open(int port) override;

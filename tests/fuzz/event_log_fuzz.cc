@@ -13,8 +13,8 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
-#include "tests/support/event_log_support.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/support/event_log_support.h"
 
 namespace {
 
