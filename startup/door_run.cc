@@ -73,12 +73,11 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
   leave_door();
 }
 
-// The way in: everything a door run does before the main loop.
-void enter_door() {
-  game.run.state_to_save = false;
+// The settings, the drop file and the caller it describes, taken into the
+// run; the caller's time starts.
+DropFileCaller read_entry() {
   if (!load_config()) leave_door();
   if (!read_drop_file()) leave_door();
-
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
   game.run.ansi_enabled = caller.ansi;
@@ -89,7 +88,11 @@ void enter_door() {
   // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
   if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
+  return caller;
+}
 
+// The caller's line as the drop file hands it over.
+void open_caller_line(const DropFileCaller& caller) {
   if (caller.socket >= 0) env().line->offer_socket(caller.socket);
   env().line->open(game.run.comm_port);
   // Nothing is taken yet (no marker, no account): the sysop learns why the
@@ -100,7 +103,11 @@ void enter_door() {
   }
   // A loss before the first wait is remembered and handled there.
   if (game.run.comm_port > 0) hold_carrier_event();
+}
 
+// The checks at the door, then the in-use marker and the files settled
+// under it; from its end on every way out saves the caller's state.
+void take_the_door() {
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
   if (!env().files->readable(ACCOUNT_FILE_NAME))
@@ -132,8 +139,10 @@ void enter_door() {
     }
   }
   game.run.state_to_save = true;
+}
 
-  run_daily_maintenance();
+// The caller's account, found or opened for him in slot 1.
+void open_account(const DropFileCaller& caller) {
   const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
   account_find_or_create(1, caller.name);
   // The file is full (32,767 accounts) or would not take the record.
@@ -142,6 +151,16 @@ void enter_door() {
   // The raised count is saved at once: a count lost to a later failure would
   // hand this caller's record to the next new caller.
   if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) leave_door();
+}
+
+// The way in: everything a door run does before the main loop.
+void enter_door() {
+  game.run.state_to_save = false;
+  const DropFileCaller caller = read_entry();
+  open_caller_line(caller);
+  take_the_door();
+  run_daily_maintenance();
+  open_account(caller);
   choose_security_tier();
   lift_jackpot_to_minimum();
   show_title_screen();
