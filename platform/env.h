@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 class Clock {
  public:
@@ -138,17 +137,18 @@ class FileSystem {
   // Why the last read_file that returned nothing failed, as an errno value,
   // so a file that is there but unreadable can be told from a missing one.
   [[nodiscard]] virtual int read_error() = 0;
-  // Up to `size` bytes from `offset`; fewer at the end of the file.
-  [[nodiscard]] virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                                           int64_t size) = 0;
-  // The same into `into`, whose room is used again, so a file read block by
-  // block needs no new buffer for each; false when the read fails.
+  // Up to `size` bytes from `offset` into `into` (fewer at the end of the
+  // file), whose room is used again, so a file read block by block needs no
+  // new buffer for each; false when the read fails or `offset` or `size` is
+  // negative.
   [[nodiscard]] virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
-                                          std::string& into) {
-    std::optional<std::string> bytes = read_at(name, offset, size);
-    if (!bytes) return false;
-    into = std::move(*bytes);
-    return true;
+                                          std::string& into) = 0;
+  // The same in a string of its own; nothing when the read fails.
+  [[nodiscard]] std::optional<std::string> read_at(const std::string& name, int64_t offset,
+                                                   int64_t size) {
+    std::string bytes;
+    if (!read_at_into(name, offset, size, bytes)) return std::nullopt;
+    return bytes;
   }
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset,

@@ -305,13 +305,6 @@ std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
   }
 }
 
-std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int64_t offset,
-                                                    int64_t size) {
-  std::string content;
-  if (!read_at_into(name, offset, size, content)) return std::nullopt;
-  return content;
-}
-
 bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
                                    std::string& into) {
   if (offset < 0 || size < 0) return false;

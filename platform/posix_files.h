@@ -21,8 +21,6 @@ class PosixFileSystem : public FileSystem {
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
-  std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                     int64_t size) override;
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
   // Synced to disk before it reports success. A write that fails part-way

@@ -329,16 +329,19 @@ std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
   return it->second;
 }
 
-std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64_t offset,
-                                                  int64_t size) {
+bool MemFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
+                                 std::string& into) {
   auto it = files.find(name);
   // A negative offset or size is refused, as the disk refuses it.
-  if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return std::nullopt;
+  if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return false;
   const auto& data = it->second;
-  if (offset >= static_cast<int64_t>(data.size())) return std::string();
-  std::string piece = data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-  bytes_read += static_cast<int64_t>(piece.size());
-  return piece;
+  if (offset >= static_cast<int64_t>(data.size())) {
+    into.clear();
+    return true;
+  }
+  into.assign(data, static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  bytes_read += static_cast<int64_t>(into.size());
+  return true;
 }
 
 bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {

@@ -193,7 +193,7 @@ class MemFileSystem : public FileSystem {
   std::set<std::string> unreadable;
   int mutations = 0;       // mutating operations tried so far
   int syncs = 0;           // sync calls so far
-  int64_t bytes_read = 0;  // by read_file and read_at
+  int64_t bytes_read = 0;  // by read_file and read_at_into
   // A crash of the whole system: every file written by write_at_unsynced
   // since its last sync goes back to what it held then. (Any other write to
   // the file flushes it, as an fsync flushes the whole file.)
@@ -217,8 +217,8 @@ class MemFileSystem : public FileSystem {
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
-  std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                     int64_t size) override;
+  bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                    std::string& into) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
   bool write_file(const std::string& name, std::string_view data) override;
