@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/cp437_support.h"
+
 namespace {
 
 TEST(Cp437, FrameAndSampleGlyphs) {
