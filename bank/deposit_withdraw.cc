@@ -18,6 +18,7 @@ void deposit_time() {
   UserSlot& caller = user_slot(1);
   const int cap = config_value(CV_MAX_ACCOUNT_BALANCE);
   int maximum = std::max(0, seconds_left() / 60);
+  maximum = std::min<int32_t>(maximum, minutes_the_bbs_can_take());
   // Negative when the sysop lowered the cap below the balance: then every
   // amount is refused.
   if (caller.balance + maximum > cap) maximum = cap - caller.balance;

@@ -9,15 +9,19 @@
 //   echo      key-to-echo latency while the door edits an amount, through a
 //             pty and through a TCP socket (telnet), median and 99th
 //             percentile; floor: a plain echo loop on the same kind of line
-//   start     from fork to the title text on the caller's line; floor:
-//             /bin/true started and reaped on the same pty
+//   start     from fork to the title text on the caller's line, the door
+//             started by a minimal spawner (fork, a session, the sysop's
+//             pty as its terminal, exec); floor: /bin/true started by the
+//             same spawner on the same pty, from fork to its exit
 //   accounts  a whole door run whose caller is record 32,767; floor: the
 //             same run with a single account
 //   logs      the log viewer on a log of 1,000,000 notices (and 100,000),
 //             from S to "End Of Logs", with 9 of them for the caller;
-//             floor: the same view with none for him
+//             floor: a plain read of the same file, 128 KiB at a time
 //   maint     MAINT over 1,000 to 32,767 accounts and 10,000 to 1,000,000
-//             notices; floor: a plain copy of the same files, synced
+//             notices, started as cron starts it (no terminal, nothing on
+//             its standard streams, no key), from fork to its exit; floor:
+//             a plain copy of the same files, each synced
 //   memory    the door's peak resident set; floor: sleep(1)'s
 //
 // Every floor is measured in turn with the door (door, floor, door, floor,
@@ -27,16 +31,24 @@
 //
 //   build/tests/door_bench [idle seconds] [echo samples]
 //
+// It prints the figures twice: as a plain table, and as the README's table
+// with the build type named.
+//
 // The program is also its own floor: `door_bench --echo` echoes the line
 // named by ZELMOR_COM1, `door_bench --echo-fd N` echoes descriptor N.
+// `door_bench --door-directory DIR` fills DIR as the start figure's door
+// directory and ends, for a look at one start with strace or perf.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,6 +72,7 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/harness/program.h"
+#include "tests/harness/pty_pair.h"
 #include "tests/harness/typing.h"
 
 namespace {
@@ -71,6 +84,14 @@ constexpr int LAST_ACCOUNT = 32767;
 constexpr int RUNS = 7;        // of each whole-run figure; the median is shown
 constexpr int MAINT_RUNS = 5;  // of each MAINT figure
 constexpr int CALLERS_NOTICES = 9;
+
+// 1000000 as "1,000,000".
+std::string grouped(int number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,6 +233,83 @@ std::string self_path() {
                program ? program->report().c_str() : "");
   std::exit(1);
 }
+
+// --- the minimal spawner -------------------------------------------------------
+
+// A program ready to start: its words and environment built beforehand, so
+// that the time from fork on is the start alone.
+struct Spawn {
+  std::vector<std::string> words;
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  Spawn(std::vector<std::string> program_words, std::vector<std::string> variables)
+      : words(std::move(program_words)), environment(std::move(variables)) {
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+  }
+};
+
+std::vector<std::string> plain_environment(const std::string& line) {
+  std::vector<std::string> variables = {"LANG=C.UTF-8", "TERM=xterm"};
+  if (const char* path = std::getenv("PATH")) variables.push_back(std::string("PATH=") + path);
+  if (!line.empty()) variables.push_back("ZELMOR_COM1=" + line);
+  return variables;
+}
+
+// The least a spawner does: fork, a session of its own, then either the
+// terminal `tty` as its controlling terminal and standard streams or, with
+// -1, no terminal and /dev/null for all three (as cron starts a job), the
+// directory, exec.
+pid_t spawn(const Spawn& program, const std::string& directory, int tty, int null_fd) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  if (tty >= 0) ioctl(tty, TIOCSCTTY, 0);
+  const int streams = tty >= 0 ? tty : null_fd;
+  for (int stream = 0; stream < 3; ++stream) dup2(streams, stream);
+  if (chdir(directory.c_str()) != 0) _exit(127);
+  execve(program.argv[0], program.argv.data(), program.envp.data());
+  _exit(127);
+}
+
+struct Ended {
+  double wall = 0;
+  double cpu = 0;
+  long minor_faults = 0;
+};
+
+Ended reap(pid_t pid, Clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  const double wall = seconds_since(start);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a spawned program failed");
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
+}
+
+// Reads what is there on `fd` (non-blocking) onto `into`.
+void drain(int fd, std::string* into) {
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    if (into) into->append(buffer, static_cast<size_t>(n));
+}
+
+// The sysop's pty and the caller's line for the minimal spawner.
+struct Terminals {
+  harness::PtyPair local = harness::open_pty_pair(25, 80, false);
+  harness::PtyPair line = harness::open_pty_pair(25, 80, true);
+  ~Terminals() {
+    for (int* fd : {&local.master, &local.slave, &line.master, &line.slave}) harness::close_fd(*fd);
+  }
+};
 
 // --- the floors that are this program itself -------------------------------
 
@@ -372,7 +470,7 @@ void measure_socket_echo(int samples) {
   const auto [door_server, door_client] = tcp_pair();
   harness::LaunchOptions options;
   options.args = {"RUN"};
-  options.env = {{"ZELMOR_COM1", "fd:" + std::to_string(door_server)}};
+  options.env = {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(door_server)}};
   harness::Program door(dir, options);
   close(door_server);
   // The door mirrors the caller's screen locally: wait for its menu there.
@@ -409,10 +507,9 @@ void measure_socket_echo(int samples) {
          percentile(floor_ms, 0.99), "ms", "echo loop");
 }
 
-// From fork to the title, and the whole run to its exit (Q typed as soon as
-// the title shows, which cuts the title's pause short).
+// The whole run to its exit (Q typed as soon as the title shows, which cuts
+// the title's pause short).
 struct RunTimes {
-  double to_title;
   double whole;
   double cpu;
   long peak_kib;
@@ -429,25 +526,84 @@ RunTimes door_run_once(int accounts) {
         return door.raw(Side::line).find("ZELLMOOR v0.9") != std::string::npos;
       }))
     fail("no title", &door);
-  const double to_title = seconds_since(start);
   door.type(Side::line, "Q");
   door.wait_until([&] {
     peak = std::max(peak, peak_rss_kib(door.pid()));
     return !door.running();
   });
   if (!door.wait_for_exit()) fail("the door did not end", &door);
-  return {to_title, seconds_since(start), door.cpu_seconds(), peak};
+  return {seconds_since(start), door.cpu_seconds(), peak};
 }
 
-void measure_start_and_accounts() {
-  std::vector<double> title, true_start, single, many, single_cpu, many_cpu;
+// The door started by the minimal spawner, from fork to the title on the
+// caller's line; Q ends it there.
+struct Start {
+  double to_title;
+  long faults;  // minor page faults to the title
+};
+
+long minor_faults(pid_t pid) {
+  const std::string content = proc_file(pid, "stat");
+  const size_t paren = content.rfind(')');
+  if (paren == std::string::npos) return 0;
+  std::istringstream fields(content.substr(paren + 2));
+  std::string field;
+  for (int i = 3; i <= 10 && fields >> field; ++i)
+    if (i == 10) return std::stol(field);
+  return 0;
+}
+
+Start door_to_title(const harness::ScratchDir& dir, const Spawn& door, Terminals& terminals) {
+  std::string line;
+  const auto start = Clock::now();
+  const pid_t pid = spawn(door, dir.path(), terminals.local.slave, -1);
+  while (line.find("ZELLMOOR v0.9") == std::string::npos) {
+    pollfd ready[2] = {{terminals.line.master, POLLIN, 0}, {terminals.local.master, POLLIN, 0}};
+    if (poll(ready, 2, 10000) <= 0) fail("no title from the spawned door");
+    drain(terminals.line.master, &line);
+    drain(terminals.local.master, nullptr);
+  }
+  const double to_title = seconds_since(start);
+  const long faults = minor_faults(pid);
+  if (::write(terminals.line.master, "Q", 1) != 1) fail("cannot type on the line");
+  for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
+    pollfd ready[2] = {{terminals.line.master, POLLIN, 0}, {terminals.local.master, POLLIN, 0}};
+    poll(ready, 2, 100);
+    drain(terminals.line.master, nullptr);
+    drain(terminals.local.master, nullptr);
+  }
+  return {to_title, faults};
+}
+
+void measure_start() {
+  harness::ScratchDir dir;
+  Terminals terminals;
+  const Spawn door({ZELMOR_BINARY, "RUN"}, plain_environment(terminals.line.slave_path));
+  const Spawn bare({"/bin/true"}, plain_environment(terminals.line.slave_path));
+  std::vector<double> title, true_start, title_faults, true_faults;
+  for (int i = 0; i < 3 * RUNS; ++i) {
+    prepare(dir, 1);
+    const Start started = door_to_title(dir, door, terminals);
+    title.push_back(started.to_title);
+    title_faults.push_back(static_cast<double>(started.faults));
+    const auto start = Clock::now();
+    const Ended bare_end = reap(spawn(bare, dir.path(), terminals.local.slave, -1), start);
+    true_start.push_back(bare_end.wall);
+    true_faults.push_back(static_cast<double>(bare_end.minor_faults));
+  }
+  report("start to the title text", 1000 * median(title), 1000 * median(true_start), "ms",
+         "/bin/true, spawned alike");
+  report("minor page faults to the title", median(title_faults), median(true_faults), "",
+         "/bin/true, spawned alike");
+}
+
+void measure_accounts() {
+  std::vector<double> single, many, single_cpu, many_cpu;
   long peak = 0;
   long single_peak = 0;
   long many_peak = 0;
-  harness::ScratchDir dir;
   for (int i = 0; i < RUNS; ++i) {
     const RunTimes one = door_run_once(1);
-    title.push_back(one.to_title);
     single.push_back(one.whole);
     const RunTimes full = door_run_once(LAST_ACCOUNT);
     many.push_back(full.whole);
@@ -456,17 +612,7 @@ void measure_start_and_accounts() {
     peak = std::max({peak, one.peak_kib, full.peak_kib});
     single_peak = std::max(single_peak, one.peak_kib);
     many_peak = std::max(many_peak, full.peak_kib);
-
-    harness::LaunchOptions options;
-    options.program = "/bin/true";
-    options.with_line = true;
-    const auto start = Clock::now();
-    harness::Program program(dir, options);
-    program.wait_for_exit();
-    true_start.push_back(seconds_since(start));
   }
-  report("start to the title text", 1000 * median(title), 1000 * median(true_start), "ms",
-         "/bin/true");
   report("door run, caller in record 32,767", 1000 * median(many), 1000 * median(single), "ms",
          "one account");
   report("door run, caller in record 32,767, processor", 1000 * median(many_cpu),
@@ -556,22 +702,32 @@ Timed view_logs_once(const harness::ScratchDir& dir) {
   return view;
 }
 
+// The floor of a view: the same file read start to end, as cat reads it.
+Timed plain_read(const harness::ScratchDir& dir) {
+  std::vector<char> buffer(128 << 10);
+  const double cpu_before = thread_cpu_seconds();
+  const auto start = Clock::now();
+  const int fd = ::open(dir.path_of(LOG_FILE_NAME).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot read the log");
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+  return {seconds_since(start), thread_cpu_seconds() - cpu_before};
+}
+
 void measure_log_viewer(int records) {
   harness::ScratchDir dir;
   // Two accounts: the caller is the second; every notice is the first's.
   prepare(dir, 2);
   dir.write_file(LOG_FILE_NAME, notices_file(records, 1, today()));
-  const std::vector<int> callers = callers_records(records);
-  std::vector<Timed> with, without;
+  set_owners(dir, callers_records(records), 2);
+  std::vector<Timed> view, read;
   for (int i = 0; i < RUNS; ++i) {
-    set_owners(dir, callers, 2);
-    with.push_back(view_logs_once(dir));
-    set_owners(dir, callers, 1);
-    without.push_back(view_logs_once(dir));
+    view.push_back(view_logs_once(dir));
+    read.push_back(plain_read(dir));
   }
-  char what[96];
-  std::snprintf(what, sizeof what, "log view, %d notices of %d", CALLERS_NOTICES, records);
-  report_timed(what, with, without, "none his");
+  report_timed("log view, " + std::to_string(CALLERS_NOTICES) + " notices of " + grouped(records),
+               view, read, "plain read");
 }
 
 // --- MAINT ---------------------------------------------------------------------
@@ -591,28 +747,31 @@ void lay_out(const harness::ScratchDir& dir, const DoorFiles& files) {
   ::sync();  // neither run writes back what the other left unwritten
 }
 
-Timed maint_once(const harness::ScratchDir& dir, long& peak) {
-  harness::LaunchOptions options;
-  options.args = {"MAINT"};
+// MAINT as cron starts it: no terminal, /dev/null for its streams, no key.
+Timed maint_once(const harness::ScratchDir& dir, const Spawn& maint) {
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   const auto start = Clock::now();
-  harness::Program maint(dir, options);
-  // MAINT ends with "Done!" and a one-second pause that a key cuts short;
-  // the sysop's key comes at once, so the figure is the work, not the pause.
-  maint.wait_until(
-      [&] {
-        peak = std::max(peak, peak_rss_kib(maint.pid()));
-        return maint.screen(harness::Side::local).contains("Done!") || !maint.running();
-      },
-      600);
-  maint.type(harness::Side::local, " ");
-  maint.wait_until(
-      [&] {
-        peak = std::max(peak, peak_rss_kib(maint.pid()));
-        return !maint.running();
-      },
-      600);
-  if (!maint.wait_for_exit(600)) fail("MAINT did not end", &maint);
-  return {seconds_since(start), maint.cpu_seconds()};
+  const Ended ended = reap(spawn(maint, dir.path(), -1, null_fd), start);
+  ::close(null_fd);
+  return {ended.wall, ended.cpu};
+}
+
+// The same run watched for its peak resident set, apart from the timed
+// runs. Only looks after the exec count: before it, the child is the
+// spawner's copy and holds its pages (rusage's maximum counts them too).
+long maint_peak_kib(const harness::ScratchDir& dir, const Spawn& maint) {
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = spawn(maint, dir.path(), -1, null_fd);
+  ::close(null_fd);
+  const std::filesystem::path exe = "/proc/" + std::to_string(pid) + "/exe";
+  long peak = 0;
+  for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(exe, error) == ZELMOR_BINARY)
+      peak = std::max(peak, peak_rss_kib(pid));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return peak;
 }
 
 // The floor: the same bytes read and written to new files through a 1 MiB
@@ -642,19 +801,21 @@ void measure_maintenance(int accounts, int notices) {
   const DoorFiles files{config_with(accounts, "01-01-1990"),
                         accounts_file(accounts, "BENCH CALLER"),
                         notices_file(notices, accounts, today())};
+  const Spawn program({ZELMOR_BINARY, "MAINT"}, plain_environment(""));
   std::vector<Timed> maint, copy;
-  long peak = 0;
   for (int i = 0; i < MAINT_RUNS; ++i) {
     lay_out(dir, files);
-    maint.push_back(maint_once(dir, peak));
+    maint.push_back(maint_once(dir, program));
     lay_out(dir, files);
     copy.push_back(copy_once(dir));
   }
-  char what[96];
-  std::snprintf(what, sizeof what, "MAINT, %d accounts, %d notices", accounts, notices);
-  report_timed(what, maint, copy, "plain copy");
-  figures.push_back({std::string(what) + ", peak memory", static_cast<double>(peak) / 1024,
-                     figures[1].floor, "MiB", "sleep(1)"});
+  lay_out(dir, files);
+  const long peak = maint_peak_kib(dir, program);
+  const std::string what =
+      "MAINT, " + grouped(accounts) + " accounts, " + grouped(notices) + " notices";
+  report_timed(what, maint, copy, "plain copy, synced");
+  figures.push_back({what + ", peak memory", static_cast<double>(peak) / 1024, figures[1].floor,
+                     "MiB", "sleep(1)"});
 }
 
 void print_figures() {
@@ -666,10 +827,31 @@ void print_figures() {
   }
 }
 
+// The same figures as the README's table, for pasting there whole.
+void print_markdown(double idle_seconds, int samples) {
+  std::printf("\n`build/tests/door_bench %g %d` of a %s build:\n\n", idle_seconds, samples,
+              ZELMOR_BUILD_TYPE);
+  std::printf("| figure | door | floor | ratio | floor is |\n|---|---|---|---|---|\n");
+  for (const Figure& f : figures) {
+    const char* space = f.unit.empty() ? "" : " ";
+    std::printf("| %s | %.3f%s%s | %.3f%s%s | %.1fx | %s |\n", f.what.c_str(), f.value, space,
+                f.unit.c_str(), f.floor, space, f.unit.c_str(),
+                f.floor > 0 ? f.value / f.floor : 0.0, f.floor_name.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) echo_line();
+  if (argc > 2 && std::strcmp(argv[1], "--door-directory") == 0) {
+    harness::ScratchDir dir;
+    prepare(dir, 1);
+    for (const char* name : {"ZELMOR.CFG", "ZLMRUSER.DAT", "DROP.DAT"})
+      std::filesystem::copy_file(dir.path_of(name), std::string(argv[2]) + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[1], "--echo-fd") == 0) {
     const int fd = std::atoi(argv[2]);
     echo_forever(fd, fd);
@@ -679,11 +861,13 @@ int main(int argc, char** argv) {
 
   measure_idle_and_pty_echo(idle_seconds, samples);
   measure_socket_echo(samples);
-  measure_start_and_accounts();
+  measure_start();
+  measure_accounts();
   for (int records : {100000, 1000000}) measure_log_viewer(records);
   for (const auto& [accounts, notices] : std::initializer_list<std::pair<int, int>>{
            {1000, 100000}, {LAST_ACCOUNT, 10000}, {LAST_ACCOUNT, 100000}, {LAST_ACCOUNT, 1000000}})
     measure_maintenance(accounts, notices);
   print_figures();
+  print_markdown(idle_seconds, samples);
   return 0;
 }

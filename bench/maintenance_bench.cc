@@ -72,9 +72,9 @@ DoorFiles full_door(const std::string& today) {
 }
 
 void lay_out(FileSystem& files, const DoorFiles& door) {
-  files.write_file(CONFIG_FILE_NAME, door.config);
-  files.write_file(ACCOUNT_FILE_NAME, door.accounts);
-  files.write_file(LOG_FILE_NAME, door.log);
+  files.replace_file(CONFIG_FILE_NAME, door.config);
+  files.replace_file(ACCOUNT_FILE_NAME, door.accounts);
+  files.replace_file(LOG_FILE_NAME, door.log);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     lay_out(files, door);
     start = std::chrono::steady_clock::now();
     for (const char* name : {CONFIG_FILE_NAME, ACCOUNT_FILE_NAME, LOG_FILE_NAME})
-      files.write_file(std::string(name) + ".COPY", files.read_file(name).value_or(""));
+      files.replace_file(std::string(name) + ".COPY", files.read_file(name).value_or(""));
     best_copy = std::min(best_copy, seconds_since(start));
   }
   std::printf("accounts %d, notices %d, best of %d rounds\n", ACCOUNTS, NOTICES, rounds);

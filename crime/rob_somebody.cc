@@ -57,14 +57,18 @@ bool choose_named_victim() {
   return true;
 }
 
-// Any account but the caller's own, unseen and unconfirmed.
-void choose_random_victim() {
+// Any account but the caller's own, unseen and unconfirmed. False when his
+// record could not be read: a robbery of a record not seen would store
+// whatever the slot held over the victim's account.
+bool choose_random_victim() {
   int n = 0;
   do {
     n = roll(config_value(CV_ACCOUNT_COUNT)) + 1;
   } while (n == user_slot(1).record_number);
   user_slot(2).record_number = static_cast<int16_t>(n);
-  account_read(2);
+  if (account_read(2)) return true;
+  show_bright(2, "Aborting Crime.", 2);
+  return false;
 }
 
 }  // namespace
@@ -80,8 +84,8 @@ void rob_somebody() {
   if (!kind) return;
   if (*kind == 'S') {
     if (!choose_named_victim()) return;
-  } else {
-    choose_random_victim();
+  } else if (!choose_random_victim()) {
+    return;
   }
 
   // The fee feeds the jackpot; from here on the attempt counts.

@@ -71,7 +71,8 @@ void capture_check(Encounter& encounter);
 void settle_robbery(const Encounter& encounter);
 
 // Puts the caller in cell 1 for robbing `victim_record`, releasing the
-// prisoner of cell 3 on probation when the jail is full.
+// prisoner of cell 3 on probation when the jail is full (unless his record
+// cannot be read, when he stays in jail and the sysop's log says why).
 void admit_to_jail(int victim_record, int cops_killed);
 
 // Enters a theft into the Great Orb's robberies table when it is worth more

@@ -143,12 +143,16 @@ void admit_to_jail(int victim_record, int cops_killed) {
   if (cells(3).prisoner > 0) {
     UserSlot& released = user_slot(2);
     released.record_number = cells(3).prisoner;
-    account_read(2);
-    released.in_jail = 0;
-    released.paroled = 1;
-    account_write(2);
-    log_post_message("You were released from jail due to overcrowded conditions.",
-                     released.record_number);
+    // A record that could not be read is not released: writing the slot
+    // back would store another account's fields over his. He stays in
+    // jail, as his record says, and leaves the roster as the cells move.
+    if (account_read(2)) {
+      released.in_jail = 0;
+      released.paroled = 1;
+      account_write(2);
+      log_post_message("You were released from jail due to overcrowded conditions.",
+                       released.record_number);
+    }
   }
   cells(3) = cells(2);
   cells(2) = cells(1);

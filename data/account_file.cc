@@ -1,17 +1,22 @@
 // The account file ZLMRUSER.DAT: finding, creating, reading and writing one
 // account at a time into a UserSlot. A file that cannot be read counts as
-// missing, and then nothing changes. Records the file is too short to hold
-// (an account_count ahead of the file, a torn last record) read as a blank
-// name and zeros rather than failing.
+// missing, and then nothing changes; a read that fails is never taken for a
+// blank record, which a later write would store over the account, and the
+// sysop's log says so. Records the file is too short to hold (an
+// account_count ahead of the file, a torn last record) read as a blank name
+// and zeros rather than failing.
 #include "data/account_file.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "data/coding.h"
+#include "data/sysop_log.h"
 #include "platform/env.h"
 
 namespace {
@@ -23,6 +28,14 @@ int64_t record_offset(int record_number) {
 // Puts a record's fields into the slot; record_number is left alone.
 void load_into(UserSlot& slot, std::string_view bytes) {
   static_cast<UserRecord&>(slot) = decode_user_record(bytes);
+}
+
+// The sysop learns of every read that failed on a file that is there: the
+// operation that needed the record did not happen.
+void report_failed_read(const std::string& what) {
+  const int error = env().files->read_error();
+  tell_sysop(std::string(ACCOUNT_FILE_NAME) + ": " + what + " could not be read" +
+             (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) + ".");
 }
 
 // The searches stream the file through a buffer of this many records (under
@@ -55,9 +68,18 @@ std::string_view trimmed(std::string_view name) {
 // changes nothing) when the file cannot be read.
 template <typename Matches>
 bool search_accounts(int slot, const Matches& matches) {
-  FileSystem& files = *env().files;
   const int count = config_value(CV_ACCOUNT_COUNT);
-  std::string block;
+  // Opened once for the whole search, its blocks read into one buffer that
+  // is never cleared: only the bytes read are looked at.
+  FileSystem& files = *env().files;
+  const std::unique_ptr<OpenedFile> file = files.open_to_read(ACCOUNT_FILE_NAME);
+  if (!file) {
+    if (files.readable(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
+    return false;
+  }
+  const auto room = std::make_unique_for_overwrite<char[]>(
+      static_cast<std::size_t>(std::clamp(count, 0, RECORDS_PER_BLOCK)) * ACCOUNT_RECORD_SIZE);
+  std::string_view block;
   int block_first = 1;  // the record number of the block's first record
   int block_records = 0;
   int found = 0;
@@ -67,10 +89,13 @@ bool search_accounts(int slot, const Matches& matches) {
   for (;;) {
     block_records = std::clamp(count - block_first + 1, 0, RECORDS_PER_BLOCK);
     const auto block_size = static_cast<std::size_t>(block_records) * ACCOUNT_RECORD_SIZE;
-    std::optional<std::string> bytes = files.read_at(ACCOUNT_FILE_NAME, record_offset(block_first),
-                                                     static_cast<int64_t>(block_size));
-    if (!bytes) return false;
-    block = std::move(*bytes);
+    const int64_t got =
+        file->read_at(record_offset(block_first), room.get(), static_cast<int64_t>(block_size));
+    if (got < 0) {
+      report_failed_read("the accounts");  // it opened: it is there
+      return false;
+    }
+    block = std::string_view(room.get(), static_cast<std::size_t>(got));
     for (int i = 0; i < block_records && found == 0; ++i)
       if (matches(stored_name(record_in(block, i)))) found = block_first + i;
     file_ended = block.size() < block_size;
@@ -188,19 +213,34 @@ bool account_read(int slot) {
   if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number < 1) return true;  // no record to read
-  load_into(s, files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE)
-                   .value_or(""));
+  const std::optional<std::string> bytes =
+      files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE);
+  if (!bytes) {
+    report_failed_read("record " + std::to_string(s.record_number));
+    return false;
+  }
+  load_into(s, *bytes);
   return true;
 }
 
 bool account_write(int slot) {
+  return account_write_record(user_slot(slot));
+}
+
+bool account_write_record(const UserSlot& record) {
   FileSystem& files = *env().files;
   if (!files.readable(ACCOUNT_FILE_NAME)) return false;
-  const UserSlot& s = user_slot(slot);
-  if (s.record_number < 1) return false;  // record 0 would land before the file's start
-  return files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), encode_user_record(s));
+  if (record.record_number < 1) return false;  // record 0 would land before the file's start
+  return files.write_at(ACCOUNT_FILE_NAME, record_offset(record.record_number),
+                        encode_user_record(record));
 }
 
 bool account_file_writable() {
   return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
+}
+
+std::string account_file_write_refusal() {
+  const int error = env().files->write_error();
+  return std::string(ACCOUNT_FILE_NAME) + ": " +
+         (error != 0 ? std::strerror(error) : "it cannot be written");
 }

@@ -17,7 +17,8 @@
 // Integers are 16-bit signed, little-endian.
 //
 // Every operation works on one UserSlot and returns whether ZLMRUSER.DAT
-// exists; when it does not, nothing changes.
+// exists (and, for account_read, whether the record could be read); when it
+// does not, nothing changes.
 #pragma once
 
 #include <array>
@@ -46,7 +47,9 @@ bool account_find_or_create(int slot, std::string_view name);
 bool account_find_by_prefix(int slot, std::string_view text);
 
 // Reads record record_number into the slot. A record the file is too short
-// to hold reads as a blank name and zeros.
+// to hold reads as a blank name and zeros. Returns false, with the slot as
+// it was and the sysop's log told, when the file is there but the read
+// failed: such a slot must not be written back.
 bool account_read(int slot);
 
 // Writes the slot as record record_number. Returns false when the file is
@@ -54,9 +57,17 @@ bool account_read(int slot);
 // failed, so the exit path can book accordingly and say so.
 bool account_write(int slot);
 
+// account_write for a record that is not a slot's: the slot's content as a
+// caller wants it stored, while the slot itself stays as it is.
+bool account_write_record(const UserSlot& record);
+
 // True when ZLMRUSER.DAT can be opened for writing (an empty write at its
 // start, which changes nothing).
 bool account_file_writable();
+
+// Why ZLMRUSER.DAT could not be written, for the sysop: the file's name and
+// the system's reason ("ZLMRUSER.DAT: Permission denied").
+std::string account_file_write_refusal();
 
 // A record's 58 bytes as the file holds them, for a caller that writes many
 // records and wants no heap string for each.

@@ -13,6 +13,7 @@
 #include "data/config_file.h"
 #include "data/drop_file.h"
 #include "data/game_state.h"
+#include "data/moduser_file.h"
 #include "platform/env.h"
 
 namespace {
@@ -24,9 +25,11 @@ int16_t to_int16(int value) {
 }
 
 // Hands the BBS the caller's time with `seconds` of his time change so far:
-// line 16 = the BBS's figure + `seconds`, or DOOR.SYS lines 18 and 19 = the
-// time he has left without the part of the change not in `seconds`. A BBS
-// that takes nothing back is given nothing.
+// line 16 = the BBS's figure + `seconds`, DOOR.SYS lines 18 and 19 = the
+// time he has left without the part of the change not in `seconds`, or
+// MODUSER.DAT line 9 = `seconds` as whole minutes of his minute bank,
+// rounded down so that a part minute is never handed out. A BBS that takes
+// nothing back is given nothing.
 bool write_time_change(int32_t seconds) {
   switch (game.run.time_return) {
     case TimeReturn::none:
@@ -34,14 +37,22 @@ bool write_time_change(int32_t seconds) {
     case TimeReturn::doorsys: {
       // What the BBS gave, changed by `seconds`, less the time spent here.
       const double spent = env().clock->monotonic_seconds() - game.run.start_monotonic;
-      const double left = std::floor(game.run.time_budget_at_entry + seconds - spent);
-      return drop_file_rewrite(door_sys_with_time_left(game.drop_file_text, nearest_int32(left)));
+      const double left =
+          std::floor(static_cast<double>(game.run.time_budget_at_entry) + seconds - spent);
+      return drop_file_rewrite(
+          door_sys_with_time_left(game.drop_file_text, static_cast<int64_t>(left)));
+    }
+    case TimeReturn::moduser: {
+      const int32_t minutes = static_cast<int32_t>(std::floor(seconds / 60.0));
+      return moduser_write(drop_file_name(), minutes);
     }
     case TimeReturn::line16:
       break;
   }
-  game.drop_file_lines(LINE_TIME_ADJUSTMENT) =
-      std::to_string(nearest_int32(seconds + game.run.time_adjustment_at_entry));
+  // The file's own figure, not a clamp of it: entry refused any figure the
+  // sum could not hold.
+  game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(
+      static_cast<int64_t>(std::nearbyint(seconds + game.run.time_adjustment_at_entry)));
   return write_drop_file();
 }
 
@@ -55,14 +66,11 @@ struct Moves {
 // Writes the caller's record as it would stand without `left_out`; the slot
 // itself keeps them for a later booking.
 bool write_account_without(const Moves& left_out) {
-  UserSlot& caller = user_slot(1);
-  const UserSlot kept = caller;
-  caller.balance =
-      to_int16(caller.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
-  caller.withdrawn_today = to_int16(caller.withdrawn_today - left_out.withdrawals);
-  const bool written = account_write(1);
-  caller = kept;
-  return written;
+  UserSlot record = user_slot(1);
+  record.balance =
+      to_int16(record.balance - left_out.deposits + left_out.withdrawals - left_out.lottery);
+  record.withdrawn_today = to_int16(record.withdrawn_today - left_out.withdrawals);
+  return account_write_record(record);
 }
 
 }  // namespace
@@ -102,6 +110,14 @@ CallerBooking book_caller() {
     booking.drop_file_written =
         write_time_change(booking.account_written ? time_change : time_change_without_bank);
     line_16_holds = booking.drop_file_written && booking.account_written;
+    // The BBS did not take the time: the account gives back what it took
+    // for it. Should that fail too, the caller loses the move; nobody gains.
+    if (booking.account_written && !booking.drop_file_written &&
+        (unbooked.deposits != 0 || unbooked.withdrawals != 0)) {
+      left_out.deposits = unbooked.deposits;
+      left_out.withdrawals = unbooked.withdrawals;
+      [[maybe_unused]] const bool taken_back = write_account_without(left_out);
+    }
   } else if (line_16_holds && !booking.account_written &&
              write_time_change(time_change_without_bank)) {
     line_16_holds = false;
@@ -125,4 +141,21 @@ CallerBooking book_caller() {
 
 bool checkpoint_caller() {
   return book_caller().account_written;
+}
+
+void tally_only_what_was_booked(const CallerBooking& booking) {
+  DoorRunValues& run = game.run;
+  const int32_t deposits = run.minutes_deposited - run.minutes_deposited_booked;
+  const int32_t withdrawals = run.minutes_withdrawn - run.minutes_withdrawn_booked;
+  run.tally.deposited -= deposits;
+  run.tally.withdrawn -= withdrawals;
+  if (!booking.drop_file_written) {
+    // The BBS keeps the caller's old time: no change of it was booked.
+    run.time_budget = run.time_budget_at_entry;
+    run.tally.jail_fees = 0;
+    run.tally.sandman_given = 0;
+    run.tally.sandman_taken = 0;
+    return;
+  }
+  run.time_budget += 60 * (deposits - withdrawals);
 }

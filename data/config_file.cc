@@ -244,25 +244,36 @@ std::string merged_config(const std::optional<std::string>& on_disk, ConfigWrite
   return merged;
 }
 
-bool save_config(ConfigWriter writer) {
+namespace {
+
+// The save under the lock; `jackpot`, when given, stands in the file in
+// place of the jackpot in memory.
+bool store_config(ConfigWriter writer, std::optional<int16_t> jackpot) {
   FileSystem& files = *env().files;
   const ConfigFileLock lock;
   if (lock.held()) {
     const std::optional<std::string> on_disk =
         files.readable(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
-    if (files.replace_file(CONFIG_FILE_NAME, merged_config(on_disk, writer))) return true;
+    std::string image = merged_config(on_disk, writer);
+    if (jackpot) {
+      std::string value;
+      put_int16(value, *jackpot);
+      image.replace(JACKPOT_BYTES.offset, JACKPOT_BYTES.size, value);
+    }
+    if (files.replace_file(CONFIG_FILE_NAME, image)) return true;
   }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
 }
 
+}  // namespace
+
+bool save_config(ConfigWriter writer) {
+  return store_config(writer, std::nullopt);
+}
+
 bool save_config_with_jackpot(int16_t jackpot) {
-  int16_t& in_memory = config_value(CV_CURRENT_JACKPOT);
-  const int16_t kept = in_memory;
-  in_memory = jackpot;
-  const bool saved = save_config();
-  in_memory = kept;
-  return saved;
+  return store_config(ConfigWriter::door_run, jackpot);
 }
 
 void set_default_config() {

@@ -1,6 +1,7 @@
 // Reading and rewriting the drop file. The BBS may write its lines with CR LF
 // or LF alone; we always write CR LF back, exactly 34 lines, into the very
-// file the BBS reads (a symlink's target), whole or not at all.
+// file the BBS reads (a symlink's target, where the link may lead there),
+// whole or not at all.
 #include "data/drop_file.h"
 
 #include <cstdlib>
@@ -52,5 +53,5 @@ bool drop_file_rewrite(std::string_view content) {
   FileSystem& files = *env().files;
   const std::string name = drop_file_name();
   if (files.file_size(name) < 0) return false;  // vanished: the BBS has moved on
-  return files.replace_bbs_file(name, content);
+  return files.replace_file(name, content);
 }

@@ -17,7 +17,8 @@
 
 // Rewrites the drop file with the 34 lines of drop_file_lines. True when the
 // new lines reached the file the BBS reads; says nothing (the caller knows
-// whether this is the exit). A symlink is followed to its target; the
+// whether this is the exit). A symlink is followed to its target only as
+// the door's own files' are (its owner owns the target, or is root); the
 // target is replaced through a temporary file beside it, or rewritten in
 // place when its directory is closed to us. A drop file that vanished
 // during the run is not recreated.

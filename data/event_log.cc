@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,20 +68,7 @@ std::string_view field_of(std::string_view date, std::size_t from, std::size_t s
 
 // Records a search reads at a time: a block of about 160 KiB.
 constexpr int READ_AHEAD_RECORDS = 1024;
-
-// Sets record index's seen flag in the file, unflushed; false when there
-// is no such record (writing it would create a fragment past the end).
-bool mark_seen(int index) {
-  open_log();
-  if (index < 0 || index >= log_record_count()) return false;
-  std::string seen;
-  put_int16(seen, 1);
-  // A mark that does not stay shows the notice once more; no minute hangs
-  // on it.
-  static_cast<void>(
-      env().files->write_at_unsynced(LOG_FILE_NAME, record_offset(index) + SEEN_OFFSET, seen));
-  return true;
-}
+constexpr int64_t READ_AHEAD_BYTES = static_cast<int64_t>(READ_AHEAD_RECORDS) * LOG_RECORD_SIZE;
 
 }  // namespace
 
@@ -176,41 +164,53 @@ void log_post_message(std::string_view text, int owner) {
                                           encode_log_record(record)));
 }
 
-bool log_find_next(int owner, int& index, LogReadAhead& ahead) {
-  open_log();
+bool log_find_next(int owner, int& index, LogScan& scan) {
+  if (!scan.file) {
+    // A log the door may not write is still shown; its marks are lost.
+    FileSystem& files = *env().files;
+    scan.file = files.open_to_update(LOG_FILE_NAME);
+    if (!scan.file) scan.file = files.open_to_read(LOG_FILE_NAME);
+    if (!scan.file) return false;
+  }
   if (index < 0) index = 0;
   for (;; ++index) {
-    const int held = whole_records(static_cast<int64_t>(ahead.block.size()));
-    if (index < ahead.first || index >= ahead.first + held) {
-      std::optional<std::string> block =
-          env().files->read_at(LOG_FILE_NAME, record_offset(index),
-                               static_cast<int64_t>(READ_AHEAD_RECORDS) * LOG_RECORD_SIZE);
-      ahead.first = index;
-      ahead.block = std::move(block).value_or("");
-      if (ahead.block.size() < static_cast<std::size_t>(LOG_RECORD_SIZE)) return false;
+    if (index < scan.first || index >= scan.first + scan.held) {
+      // Taken once and never cleared: only the bytes read are looked at.
+      if (!scan.block) scan.block = std::make_unique_for_overwrite<char[]>(READ_AHEAD_BYTES);
+      const int64_t got =
+          scan.file->read_at(record_offset(index), scan.block.get(), READ_AHEAD_BYTES);
+      scan.first = index;
+      scan.held = whole_records(got);
+      if (scan.held == 0) return false;
     }
-    const std::string_view bytes = record_at(ahead.block, index - ahead.first);
-    std::size_t pos = 0;
-    if (get_int16(bytes, pos) == owner) {
-      game.current_log = decode_log_record(bytes);
+    const char* bytes = scan.block.get() + record_offset(index - scan.first);
+    if (load_int16(bytes) == owner) {
+      game.current_log = decode_log_record(std::string_view(bytes, LOG_RECORD_SIZE));
       return true;
     }
   }
 }
 
 bool log_find_next(int owner, int& index) {
-  LogReadAhead ahead;
-  return log_find_next(owner, index, ahead);
+  LogScan scan;
+  return log_find_next(owner, index, scan);
 }
 
-void log_mark_seen_unflushed(int index) {
-  if (mark_seen(index)) game.current_log.seen = 1;
+void log_mark_seen_unflushed(int index, LogScan& scan) {
+  if (index < scan.first || index >= scan.first + scan.held) return;
+  std::string seen;
+  put_int16(seen, 1);
+  if (scan.file->write_at_unsynced(record_offset(index) + SEEN_OFFSET, seen))
+    scan.marks_unflushed = true;
+  game.current_log.seen = 1;
 }
 
-void log_flush_marks() {
+void log_flush_marks(LogScan& scan) {
+  if (!scan.marks_unflushed) return;
   // The marks are in the file already; a crash of the machine may only
   // show a notice once more.
-  static_cast<void>(env().files->sync(LOG_FILE_NAME));
+  static_cast<void>(scan.file->sync());
+  scan.marks_unflushed = false;
 }
 
 void for_each_kept_run(std::string_view log, int32_t today_key,

@@ -10,16 +10,19 @@
 //     19 |  144 | text: three lines of 48 characters, blank-padded
 //
 // Integers are 16-bit signed, little-endian. Each operation opens the log,
-// creating it empty when missing, and closes it again.
+// creating it empty when missing, and closes it again; a scan (LogScan)
+// holds it open from its first search to its end.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "data/game_state.h"
+#include "platform/env.h"
 
 constexpr const char* LOG_FILE_NAME = "ZELMOR.LOG";
 constexpr int LOG_RECORD_SIZE = 163;
@@ -41,26 +44,31 @@ LogRecord new_log_record(std::string_view text, int owner, const LogStamp& stamp
 // appends it, unseen, for `owner`, stamped with the system date and time.
 void log_post_message(std::string_view text, int owner);
 
-// The log read forward in blocks of whole records, so that a search that
-// goes on from where the last one stopped reads each record once. Records
-// past the block are read when the search gets there, so notices appended
-// meanwhile are found too.
-struct LogReadAhead {
-  int first = 0;      // the record number of the block's first record
-  std::string block;  // the bytes of records first, first + 1, ...
+// A search of the log that goes on from where the last one stopped: the
+// log held open from the first search to the end of the scan, read forward
+// in blocks of whole records into one buffer, so each record is read once.
+// Records past the block are read when the search gets there, so notices
+// appended meanwhile are found too.
+struct LogScan {
+  std::unique_ptr<OpenedFile> file;  // opened to update where the door may
+  std::unique_ptr<char[]> block;     // room for a block, taken at the first read
+  int first = 0;                     // the record number of the block's first record
+  int held = 0;                      // the whole records the block holds
+  bool marks_unflushed = false;
 };
 
 // Searches records index, index + 1, ... for the first one of `owner`. When
 // found, index is left on it and the record is in the current log record.
 // Only the record found is decoded.
-bool log_find_next(int owner, int& index, LogReadAhead& ahead);
+bool log_find_next(int owner, int& index, LogScan& scan);
 bool log_find_next(int owner, int& index);
 
-// Marks record index seen in the file (two bytes) and in the current log
-// record: in the file at once (a killed process leaves it there) but put on
-// disk only by the next log_flush_marks, one flush for many marks.
-void log_mark_seen_unflushed(int index);
-void log_flush_marks();
+// Marks record index, which the scan just found, seen (two bytes) and the
+// current log record too, through the scan's file: in the file at once (a
+// killed process leaves it there) but put on disk only by log_flush_marks,
+// one flush for all the marks of a scan.
+void log_mark_seen_unflushed(int index, LogScan& scan);
+void log_flush_marks(LogScan& scan);
 
 // The purge: the unseen notices of a piece of a log that starts on a
 // record, handed to `keep` in runs of records that lie next to each other,

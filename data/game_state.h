@@ -133,8 +133,10 @@ enum PanelId : int {
 };
 
 // How this BBS takes back the caller's time change (ZELMOR_TIME_RETURN):
-// line 16 of the 34-line file, lines 18 and 19 of DOOR.SYS, or not at all.
-enum class TimeReturn { line16, doorsys, none };
+// line 16 of the 34-line file, lines 18 and 19 of DOOR.SYS, line 9 of a
+// MODUSER.DAT beside a DOOR32.SYS (the minutes of the host's minute bank),
+// or not at all.
+enum class TimeReturn { line16, doorsys, moduser, none };
 
 // How a run ended, for its line in the sysop's log. A door run ends by
 // quit, time, inactivity, carrier or jail once the caller is inside, and
@@ -206,6 +208,11 @@ struct DoorRunValues {
   double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
   double security_level = 0;            // as the drop file gives it
   TimeReturn time_return = TimeReturn::line16;
+  // moduser: the minutes in the caller's minute bank at entry
+  // (ZELMOR_MINUTE_BANK), the most the host can take back from him.
+  int32_t minute_bank_at_entry = 0;
+  // none: the minutes a new account starts with (ZELMOR_STARTING_BALANCE).
+  int starting_balance = 0;
   std::string drop_file_argument;  // RUN's drop file path; "" when none was given
 
   // The ledger of minutes moved between the caller's time and his balance
@@ -247,6 +254,12 @@ struct DoorRunValues {
   // A message for the sysop stands on the local screen and no clear has
   // wiped it since: the exit leaves the local screen as it is.
   bool sysop_message_on_screen = false;
+  // Why the run ends, for the caller (and so the local screen): the exit
+  // shows it after its clear screen, so that it stays to be read. Empty
+  // when nobody is there to read it, or nothing needs saying.
+  std::string ending_message;
+  // The sysop has been told that ZELMSYS.LOG loses lines.
+  bool sysop_log_loss_told = false;
   WaitWatch waits;
 };
 

@@ -1,19 +1,49 @@
 // The sysop's log: the line layout and the one append of each line.
 #include "data/sysop_log.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
 
 namespace {
 
+// The length of the UTF-8 sequence at `at`, or 0 when none starts there.
+size_t utf8_sequence_length(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                        : lead >= 0xe0 && lead <= 0xef ? 3
+                        : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                       : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool is_c1(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0x9f;
+}
+
 // Control characters would break a line in two or reach the sysop's
-// terminal as commands when he reads the log.
+// terminal as commands when he reads the log: C0, DEL and C1 alike, a C1
+// as a byte of its own (0x9b is a CSI to many terminals) or in UTF-8. The
+// bytes of any other UTF-8 character stay as they are.
 std::string one_line(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
+  std::string line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = utf8_sequence_length(text, i);
+    if (length > 0) {
+      const bool c1 = byte == 0xc2 && is_c1(static_cast<unsigned char>(text[i + 1]));
+      line += c1 ? std::string_view("?") : text.substr(i, length);
+      i += length;
+      continue;
+    }
+    line += byte < 0x20 || byte == 0x7f || is_c1(byte) ? '?' : static_cast<char>(byte);
+    ++i;
   }
   return line;
 }
@@ -88,9 +118,20 @@ std::string sysop_log_line(std::string_view text) {
 }
 
 void sysop_log_write(std::string_view text) {
-  // The sysop's log is a record for him, not part of the books: a line it
-  // will not take is lost, and the run goes on.
-  static_cast<void>(env().files->append(SYSOP_LOG_FILE_NAME, sysop_log_line(text)));
+  FileSystem& files = *env().files;
+  std::string line = sysop_log_line(text);
+  // A last line cut off before its LF (a full disk, an editor) must not
+  // swallow the beginning of this one.
+  const int64_t size = files.file_size(SYSOP_LOG_FILE_NAME);
+  if (size > 0) {
+    const std::optional<std::string> last = files.read_at(SYSOP_LOG_FILE_NAME, size - 1, 1);
+    if (last && *last != "\n") line.insert(0, "\n");
+  }
+  if (files.append(SYSOP_LOG_FILE_NAME, line) || game.run.sysop_log_loss_told) return;
+  // Once a run: every later line would fail the same way.
+  game.run.sysop_log_loss_told = true;
+  env().console->notify_sysop(std::string(SYSOP_LOG_FILE_NAME) +
+                              " cannot be written: the sysop's log loses lines of this run.");
 }
 
 std::string run_line_text() {

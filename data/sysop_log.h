@@ -25,8 +25,8 @@
 // MAINT), caller (the account's name in double quotes, or - before there is
 // one), time (the net change of the caller's call time in seconds, signed),
 // then the minutes of each kind that moved (RunTally, in its order). Control
-// characters in any text become '?', and a double quote in a name a single
-// one, so a line stays one line and a name stays one field.
+// characters (C0, DEL and C1) in any text become '?', and a double quote in
+// a name a single one, so a line stays one line and a name stays one field.
 #pragma once
 
 #include <string>
@@ -50,8 +50,10 @@ void print_local(std::string_view text);
 // (and so the local one) already shows, and for print_local.
 void tell_sysop(std::string_view text);
 
-// Appends sysop_log_line(text) to ZELMSYS.LOG. A line that cannot be
-// written is lost: there is nowhere left to report it.
+// Appends sysop_log_line(text) to ZELMSYS.LOG, on a line of its own even
+// when the file's last line lacks its LF. A line that cannot be written is
+// lost; the first loss of a run is told on standard error when the program
+// has no screen.
 void sysop_log_write(std::string_view text);
 
 // The text of the run's line, from game.run: how it ended, the caller and

@@ -70,9 +70,10 @@ void buy_lottery_ticket() {
   } else {
     won = matches < 4 ? config_value(CV_LOTTO_MATCH_1_PAYOFF - 1 + matches) : jackpot;
     // The cap cuts only what reaches the balance; the Great Orb below
-    // records the whole win.
-    game.run.minutes_won_from_jackpot += credit_balance(caller, won);
-    game.run.tally.won += won;
+    // records the whole win, the sysop's log what was credited.
+    const int credited = credit_balance(caller, won);
+    game.run.minutes_won_from_jackpot += credited;
+    game.run.tally.won += credited;
     if (matches < 4)
       add_to_counter(jackpot, -won);  // may go below 0; the floor lifts it
     else

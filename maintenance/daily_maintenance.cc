@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "terminal/input.h"
 #include "terminal/number_text.h"
 #include "terminal/output.h"
+#include "terminal/waits.h"
 
 namespace {
 
@@ -50,11 +52,17 @@ constexpr int ACCOUNT_BLOCK_RECORDS = 16384;
 template <typename Use>
 bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, Use use) {
   FileSystem& files = *env().files;
-  if (!files.readable(name)) return true;
+  // Opened once for all its blocks.
+  const std::unique_ptr<OpenedFile> file = files.open_to_read(name);
+  if (!file) return !files.readable(name);
   for (int64_t at = 0;;) {
-    if (!files.read_at_into(name, at, block_bytes, block)) return false;
+    // Only room that the buffer did not have yet is cleared.
+    block.resize(static_cast<std::size_t>(block_bytes));
+    const int64_t got = file->read_at(at, block.data(), block_bytes);
+    if (got < 0) return false;
+    block.resize(static_cast<std::size_t>(got));
     if (!block.empty()) use(block);
-    if (static_cast<int64_t>(block.size()) < block_bytes) return true;  // the end
+    if (got < block_bytes) return true;  // the end
     at += block_bytes;
   }
 }
@@ -262,6 +270,7 @@ void run_daily_maintenance() {
   show_line("Daily maintenance run. Standby...");
   maintain_day();
   show_line("Done!");
-  pause_for_key(1);
+  // For whoever watches to read it; MAINT under cron has nobody.
+  if (line_active() || env().console->visible()) pause_for_key(1);
   send_text(std::string(CSI) + "2J");
 }

@@ -6,14 +6,17 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/fd_io.h"
 #include "platform/signals.h"
@@ -79,6 +82,29 @@ bool is_internet_socket(int fd) {
   return address.ss_family == AF_INET || address.ss_family == AF_INET6;
 }
 
+// connect(2) on a non-blocking socket, waited for at most CONNECT_SECONDS.
+// A connect in progress (or cut short by a signal) goes on in the
+// background; calling it again would only report EALREADY, so its end is
+// waited for instead. False with errno saying why.
+bool connect_within_limit(int fd, const addrinfo& address) {
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return true;
+  if (errno != EINTR && errno != EINPROGRESS) return false;
+  pollfd done{fd, POLLOUT, 0};
+  int waited = -1;
+  do {
+    waited = poll(&done, 1, CONNECT_SECONDS * 1000);
+  } while (waited < 0 && errno == EINTR && !stop_signal_received());
+  if (waited <= 0) {
+    if (waited == 0) errno = ETIMEDOUT;
+    return false;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
+}
+
 }  // namespace
 
 LinuxCallerLine::LinuxCallerLine(Lookup lookup, double stall_seconds)
@@ -104,6 +130,15 @@ void LinuxCallerLine::open(int port) {
   }
   active_ = true;
   telnet_filter_ = TelnetFilter{};
+  const std::string charset_name = lookup_("ZELMOR_CHARSET").value_or("");
+  const std::optional<Charset> charset = charset_setting(charset_name);
+  if (!charset) {
+    open_error_ = "ZELMOR_CHARSET=" + charset_name + " is none of cp437, utf8 and auto";
+    lose_carrier();
+    if (opened_) opened_(-1);
+    return;
+  }
+  charset_ = CallerCharset(*charset);
   const std::string name = port < 0 ? "" : line_name(port);
   if (port < 0 || !open_line(name)) {
     if (port < 0)
@@ -116,6 +151,23 @@ void LinuxCallerLine::open(int port) {
   }
   if (opened_) opened_(in_fd_);
   if (telnet_) write_line(telnet_filter_.start());
+  if (charset_.asking()) ask_charset();
+}
+
+void LinuxCallerLine::ask_charset() {
+  write_data(charset_.start());
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(CHARSET_ANSWER_MS);
+  while (charset_.asking() && !carrier_lost_ && !stop_signal_received()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (wait_readable(in_fd_, static_cast<int>(left.count()) + 1)) {
+      input_may_have_arrived();
+      pump(RECEIVE_LIMIT);
+    }
+  }
+  write_data(charset_.give_up(received_));
 }
 
 std::string LinuxCallerLine::line_name(int port) {
@@ -180,12 +232,11 @@ bool LinuxCallerLine::connect_out(std::string_view address) {
   }
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    // Non-blocking from the start: a host that opened no port must not hold
+    // the door at start longer than the connect's limit.
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
-    // A host that opened no port must not hold the door at start.
-    const timeval limit{.tv_sec = CONNECT_SECONDS, .tv_usec = 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (retry_on_eintr([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) != 0) {
+    if (!connect_within_limit(fd, *a)) {
       open_error_ = std::strerror(errno);
       ::close(fd);
       fd = -1;
@@ -193,9 +244,6 @@ bool LinuxCallerLine::connect_out(std::string_view address) {
   }
   freeaddrinfo(found);
   if (fd < 0) return false;
-  const timeval none{};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   in_fd_ = out_fd_ = fd;
@@ -234,7 +282,10 @@ bool LinuxCallerLine::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   out_fd_ = out_fd;
   owns_fd_ = false;
   socket_ = same_socket(in_fd, out_fd);
-  telnet_ = telnet || (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd));
+  // Every host that hands over a socket has done telnet with the caller
+  // already and relays plain bytes; only the sysop knows when it is the
+  // caller's own telnet connection.
+  telnet_ = telnet;
   if (socket_ && is_stream_socket(in_fd) && is_internet_socket(in_fd)) {
     const int on = 1;
     setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -282,18 +333,51 @@ size_t LinuxCallerLine::pump(size_t limit) {
     received_.erase(0, read_position_);
     read_position_ = 0;
   }
+  watch_output_progress(false);
+  if (carrier_lost_) return 0;
   if (received_.size() >= limit) return 0;
   std::string arrived;
   const ReadOutcome outcome = read_ready(in_fd_, arrived, limit - received_.size(), &input_);
-  if (telnet_) {
+  if (telnet_ || socket_) {
+    // A relay that passes a client's telnet commands on must not turn them
+    // into keys either; they are answered only where we speak telnet, since
+    // otherwise the host has negotiated.
+    std::string data;
     std::string reply;
-    telnet_filter_.feed(arrived, received_, reply);
-    if (!reply.empty()) write_line(reply);
+    telnet_filter_.feed(arrived, data, reply);
+    if (telnet_ && !reply.empty()) write_line(reply);
+    write_data(charset_.feed(data, received_));
   } else {
-    received_ += arrived;
+    write_data(charset_.feed(arrived, received_));
   }
   if (outcome.hung_up) lose_carrier();
   return outcome.bytes;
+}
+
+int LinuxCallerLine::output_queued() const {
+  const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  int queued = 0;
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return -1;
+  // A pipe tells what it holds; a socket and a terminal their output queue.
+  const unsigned long request = S_ISFIFO(info.st_mode) ? FIONREAD : TIOCOUTQ;
+  return ioctl(fd, request, &queued) == 0 ? queued : -1;
+}
+
+void LinuxCallerLine::watch_output_progress(bool wrote) {
+  const int queued = output_queued();
+  if (queued <= 0) {
+    output_waiting_since_ = -1;
+    output_mark_ = 0;
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+  // Less waiting than at the last look: the far end has taken bytes.
+  if (output_waiting_since_ < 0 || queued < output_mark_) output_waiting_since_ = seconds;
+  if (wrote || queued < output_mark_ || output_mark_ == 0) output_mark_ = queued;
+  if (seconds - output_waiting_since_ >= stall_ms_ / 1000.0) lose_carrier();
 }
 
 bool LinuxCallerLine::input_waiting() {
@@ -317,10 +401,13 @@ void LinuxCallerLine::write_line(std::string_view bytes) {
     return;
   }
   const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
+  watch_output_progress(false);
+  if (carrier_lost_) return;
   const WriteOutcome outcome = write_all(fd, bytes, {.stall_ms = stall_ms_, .socket = socket_});
   // A caller whose terminal takes nothing any more is as gone as one who
   // hung up, and must not hold the door (and the in-use marker) for ever.
   if (outcome != WriteOutcome::done) lose_carrier();
+  watch_output_progress(true);
 }
 
 void LinuxCallerLine::send(std::string_view text) {
@@ -329,13 +416,23 @@ void LinuxCallerLine::send(std::string_view text) {
     lose_carrier();
     return;
   }
-  write_line(telnet_ ? telnet_escape_output(text) : std::string(text));
+  if (charset_.utf8()) {
+    write_data(charset_.encode(text));
+  } else {
+    write_data(text);
+  }
+}
+
+void LinuxCallerLine::write_data(std::string_view bytes) {
+  if (bytes.empty()) return;
+  write_line(telnet_ ? telnet_escape_output(bytes) : std::string(bytes));
 }
 
 void LinuxCallerLine::purge_input() {
   if (!active_) return;
   // What is in the kernel's buffer counts as received too. A caller who
   // types without pause cannot keep this going for long.
+  charset_.purge();
   for (int round = 0; round < 16; ++round) {
     received_.clear();
     read_position_ = 0;
@@ -355,6 +452,8 @@ void LinuxCallerLine::close() {
   active_ = false;
   in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
+  output_mark_ = 0;
+  output_waiting_since_ = -1;
   received_.clear();
   read_position_ = 0;
 }

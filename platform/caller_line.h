@@ -6,26 +6,34 @@
 //   stdio            the caller is on standard input and output
 //   fd:<n>           a descriptor the BBS left open, a socket or a tty;
 //   fd:<in>,<out>    or two, for a pair of pipes
-//   telnet:stdio     as stdio and fd:, but spoken to with telnet whatever
-//   telnet:fd:<n>    the streams are (a pipe or socket pair that a host or
-//                    socat relays a telnet client through)
+//   telnet:stdio     as stdio and fd:, but spoken to with telnet: the
+//   telnet:fd:<n>    caller's own telnet connection (inetd, a systemd
+//                    socket unit), or a pipe or socket pair that a host or
+//                    socat relays a telnet client through
 //   connect:HOST:PORT  a TCP port the host opened for the door, reached
 //                    within CONNECT_SECONDS; raw bytes, no telnet
 // When ZELMOR_COM<N> is unset and the BBS offered its inherited socket
 // (offer_socket), the line is fd:<socket>.
-// A TCP socket speaks telnet (also as stdio, when standard input and output
-// are that one socket), with Nagle's algorithm off so a screen written in
-// pieces is not held back. The carrier is the DCD line where the device has
+// Every other line carries plain bytes both ways: a host that hands over a
+// socket has done telnet with the caller itself. On a socket, telnet
+// commands that still arrive are kept out of the caller's keys all the
+// same, unanswered. A TCP socket has Nagle's algorithm off so a screen
+// written in pieces is not held back. The carrier is the DCD line where the device has
 // modem lines and honours them (CLOCAL clear); on every kind of line a
 // hang-up (end of file, a TCP client's clean close among them, EIO, POLLHUP)
 // counts as a lost carrier too, and so does a line that has taken no byte
 // of a send for LINE_STALL_SECONDS (a frozen client, a TCP peer with a zero
 // window): nothing more is sent to it.
 //
+// Inside telnet, the caller's bytes are in his character set
+// (ZELMOR_CHARSET, codecs/caller_charset.h): text goes out in it and keys
+// come back from it as code page 437. With `auto`, open asks the
+// terminal and waits for its answer before it returns.
+//
 // A line that cannot be opened (no such device, a bad descriptor, a port
-// number below 0, a refused connection) is a carrier lost at once, and
-// open_error says why, so the door can tell the sysop and leave in
-// place of running a session nobody can see.
+// number below 0, a refused connection, a ZELMOR_CHARSET that names no set)
+// is a carrier lost at once, and open_error says why, so the door can
+// tell the sysop and leave in place of running a session nobody can see.
 #pragma once
 
 #include <functional>
@@ -33,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/caller_charset.h"
 #include "codecs/telnet_filter.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
@@ -42,6 +51,9 @@
 constexpr double LINE_STALL_SECONDS = 60;
 // connect: gives up on a host that neither accepts nor refuses by then.
 constexpr int CONNECT_SECONDS = 10;
+// ZELMOR_CHARSET=auto: a terminal that has not told its cursor position by
+// then will not; the caller gets code page 437.
+constexpr int CHARSET_ANSWER_MS = 2000;
 
 class LinuxCallerLine : public CallerLine {
  public:
@@ -97,7 +109,21 @@ class LinuxCallerLine : public CallerLine {
   // speaks it), up to `limit` bytes in the buffer. Returns the bytes read
   // from the line.
   size_t pump(size_t limit);
+  // Asks the terminal its character set and waits for the answer, up to
+  // CHARSET_ANSWER_MS.
+  void ask_charset();
+  // Sends bytes already in the caller's set, through telnet when the line
+  // speaks it.
+  void write_data(std::string_view bytes);
   void write_line(std::string_view bytes);
+  // Bytes sent and not yet taken by the far end (the socket's send queue,
+  // the pipe's content, the terminal's output queue); -1 when it cannot be
+  // told.
+  int output_queued() const;
+  // A caller who types but never reads keeps the line busy without a send
+  // ever stalling: output that waits with no byte taken for the stall time
+  // is a lost carrier, whatever arrives meanwhile. `wrote` after a send.
+  void watch_output_progress(bool wrote);
 
   Lookup lookup_;
   int stall_ms_;
@@ -115,9 +141,12 @@ class LinuxCallerLine : public CallerLine {
   std::optional<RawTerminalMode> in_mode_;
   std::optional<RawTerminalMode> out_mode_;
   TelnetFilter telnet_filter_;
+  CallerCharset charset_;
   std::string received_;
   size_t read_position_ = 0;
   InputWatch input_;
   int inherited_socket_ = -1;
   std::string open_error_;
+  int output_mark_ = 0;               // the queue at the last look
+  double output_waiting_since_ = -1;  // monotonic seconds; -1 while none waits
 };

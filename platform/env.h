@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ class LocalConsole {
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
   [[nodiscard]] virtual bool interactive() = 0;
+  // False when nothing written here reaches a screen (no terminal at all:
+  // cron, systemd), so a pause for the sysop to read it waits for nobody.
+  [[nodiscard]] virtual bool visible() { return true; }
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,
@@ -75,9 +79,10 @@ class LocalConsole {
 };
 
 // The caller's line, whatever carries it: a serial device or a pty, the
-// standard streams, a socket (telnet or raw TCP) or a pair of pipes. Bytes
-// go both ways unchanged (telnet's own bytes are taken out and put in
-// below this interface), and a hang-up of any kind is a lost carrier.
+// standard streams, a socket (telnet or raw TCP) or a pair of pipes. Code
+// page 437 goes both ways (telnet's own bytes and the caller's character
+// set are dealt with below this interface), and a hang-up of any kind is a
+// lost carrier.
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
@@ -103,23 +108,39 @@ class CallerLine {
   // decide when it is acted on.
   [[nodiscard]] virtual bool carrier_lost() = 0;
   // The BBS handed the caller over as the inherited socket `fd` (DOOR32.SYS):
-  // the next open uses it, spoken to with telnet, for a port whose line the
-  // sysop has not named himself.
+  // the next open uses it, for a port whose line the sysop has not named
+  // himself.
   virtual void offer_socket(int fd) = 0;
   // Why the last open could not open its line, in the system's words; ""
   // when it opened one or had none to open.
   [[nodiscard]] virtual std::string open_error() = 0;
 };
 
+// A file held open across many reads (and writes) at offsets, so that a
+// scan of a long file opens it once. Closed when destroyed.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // Up to `size` bytes from `offset` into `into`, which has room for them:
+  // the number read, fewer at the end of the file, or -1 when the read
+  // fails.
+  [[nodiscard]] virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
+  // As FileSystem::write_at_unsynced, through this file; false for a file
+  // opened only to read.
+  [[nodiscard]] virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
+  // Puts what was written through any descriptor of the file on disk.
+  [[nodiscard]] virtual bool sync() = 0;
+};
+
 // Files in the current directory (and the drop file, wherever the sysop put
-// it). Every call opens, works and closes; nothing stays open.
+// it). Every call opens, works and closes; only an OpenedFile stays open.
 //
-// The door's own files are never written through a symlink unless the link
-// and the file it names have the same owner (the kernel's protected_symlinks
-// rule), and never through a link to a file that does not exist: a link
-// planted by another user must not make the door write, or create, a file
-// of his choosing. Such a write fails, and the sysop's screen says why. Only
-// replace_bbs_file follows any link.
+// No file (the door's own, nor the BBS's drop file) is ever written through
+// a symlink unless the link and the file it names have the same owner (the
+// kernel's protected_symlinks rule) or the link is root's, and never
+// through a link to a file that does not exist: a link planted by another
+// user must not make the door write, or create, a file of his choosing.
+// Such a write fails, and the sysop's screen says why.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -134,8 +155,9 @@ class FileSystem {
   [[nodiscard]] virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
   [[nodiscard]] virtual std::optional<std::string> read_file(const std::string& name) = 0;
-  // Why the last read_file that returned nothing failed, as an errno value,
-  // so a file that is there but unreadable can be told from a missing one.
+  // Why the last read_file, read_at_into, open_to_read or
+  // OpenedFile::read_at that failed did, as an errno value, so a file that
+  // is there but unreadable can be told from a missing one.
   [[nodiscard]] virtual int read_error() = 0;
   // Up to `size` bytes from `offset` into `into` (fewer at the end of the
   // file), whose room is used again, so a file read block by block needs no
@@ -150,15 +172,21 @@ class FileSystem {
     if (!read_at_into(name, offset, size, bytes)) return std::nullopt;
     return bytes;
   }
+  // The file held open to read; nothing when it cannot be read.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
+  // The same to read and write, created empty when missing, where the door
+  // may write it (a symlink as for write_at); nothing when it cannot be.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
   // Writes the bytes at `offset` of an existing file (it grows as needed).
   [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset,
                                       std::string_view data) = 0;
+  // Why the last write_at that failed could not open its file, as an errno
+  // value; 0 when that is not known.
+  [[nodiscard]] virtual int write_error() { return 0; }
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
   [[nodiscard]] virtual bool append(const std::string& name, std::string_view data) = 0;
-  // Creates or truncates the file and writes the bytes, flushed to disk.
-  [[nodiscard]] virtual bool write_file(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
   // leaves the old content or the new, never half of either. A symlink that
   // may be written through is followed to the file it names. The new
@@ -170,9 +198,9 @@ class FileSystem {
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
   [[nodiscard]] virtual bool replace_file(const std::string& name, std::string_view data) = 0;
-  // replace_file for the BBS's own file (the drop file): a symlink is
-  // followed to the file it names whoever owns either, as the BBS set it up.
-  [[nodiscard]] virtual bool replace_bbs_file(const std::string& name, std::string_view data) = 0;
+  // True when users other than the current directory's owner may create or
+  // remove names in it (its group or others write bit is set).
+  [[nodiscard]] virtual bool directory_open_to_others() { return false; }
   // Creates a new empty file; false when it already exists (one atomic step).
   [[nodiscard]] virtual bool create_new(const std::string& name) = 0;
   [[nodiscard]] virtual bool remove(const std::string& name) = 0;

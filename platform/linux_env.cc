@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,21 @@ std::vector<int> possible_caller_fds() {
   return fds;
 }
 
+namespace {
+
+// ZELMOR_LOCAL_CONSOLE=off: a host that starts its doors on the terminal
+// it runs in (in the same session) would otherwise get the door's mirror
+// and hand the door its own console's keys.
+bool local_console_turned_off() {
+  const char* value = std::getenv("ZELMOR_LOCAL_CONSOLE");
+  if (!value) return false;
+  std::string text(value);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text == "off";
+}
+
+}  // namespace
+
 LinuxPlatform::LinuxPlatform(bool door_run)
     : standard_error_(door_run ? possible_caller_fds() : std::vector<int>{}) {
   int wake[2];
@@ -69,7 +86,8 @@ LinuxPlatform::LinuxPlatform(bool door_run)
   }
   install_signal_handlers(wake_write_fd_);
   waits_.set_wake_fd(wake_read_fd_);
-  tty_ = TtyConsole::open_controlling(locale_is_utf8());
+  if (!door_run || !local_console_turned_off())
+    tty_ = TtyConsole::open_controlling(locale_is_utf8());
   null_console_.set_unseen_channel(&standard_error_);
   if (tty_) {
     tty_->set_unseen_channel(&standard_error_);

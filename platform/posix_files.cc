@@ -3,8 +3,10 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,9 +89,9 @@ bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offse
 // cut back to its old length, so no torn record stays behind. Putting back
 // needs no new space. `offset` negative appends. Without `flush` the bytes
 // are left for a later sync.
-bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
+bool write_record(int fd, std::string_view data, int64_t offset, bool flush) {
   struct stat info {};
-  if (fstat(file.fd(), &info) != 0) return false;
+  if (fstat(fd, &info) != 0) return false;
   const int64_t old_size = info.st_size;
   const int64_t at = offset < 0 ? old_size : offset;
   std::string overwritten;
@@ -98,20 +100,59 @@ bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offse
     size_t filled = 0;
     while (filled < overwritten.size()) {
       const ssize_t got = retry_on_eintr([&] {
-        return ::pread(file.fd(), overwritten.data() + filled, overwritten.size() - filled,
+        return ::pread(fd, overwritten.data() + filled, overwritten.size() - filled,
                        at + static_cast<int64_t>(filled));
       });
       if (got <= 0) return false;  // unreadable: write nothing we could not undo
       filled += static_cast<size_t>(got);
     }
   }
-  if (write_fully(file.fd(), data, offset) && (!flush || sync_fd(file.fd()))) return file.close();
-  write_fully(file.fd(), overwritten, at);
-  retry_on_eintr([&] { return ::ftruncate(file.fd(), old_size); });
-  sync_fd(file.fd());
-  file.close();
+  if (write_fully(fd, data, offset) && (!flush || sync_fd(fd))) return true;
+  write_fully(fd, overwritten, at);
+  retry_on_eintr([&] { return ::ftruncate(fd, old_size); });
+  sync_fd(fd);
   return false;
 }
+
+bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
+  const bool written = write_record(file.fd(), data, offset, flush);
+  return file.close() && written;
+}
+
+// A descriptor held for a scan: pread, and for an update pwrite, at offsets.
+class PosixOpenedFile : public OpenedFile {
+ public:
+  // A failed read leaves its errno in `read_error`, the file system's.
+  PosixOpenedFile(int fd, bool writable, int& read_error)
+      : file_(fd), writable_(writable), read_error_(read_error) {}
+
+  int64_t read_at(int64_t offset, char* into, int64_t size) override {
+    if (offset < 0 || size < 0) return -1;
+    int64_t filled = 0;
+    while (filled < size) {
+      const ssize_t got = retry_on_eintr([&] {
+        return ::pread(file_.fd(), into + filled, static_cast<size_t>(size - filled),
+                       offset + filled);
+      });
+      if (got < 0) {
+        read_error_ = errno;
+        return -1;
+      }
+      if (got == 0) break;  // end of file
+      filled += got;
+    }
+    return filled;
+  }
+  bool write_at_unsynced(int64_t offset, std::string_view data) override {
+    return writable_ && offset >= 0 && write_record(file_.fd(), data, offset, false);
+  }
+  bool sync() override { return sync_fd(file_.fd()); }
+
+ private:
+  OpenFile file_;
+  bool writable_;
+  int& read_error_;
+};
 
 std::string directory_of(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -153,26 +194,89 @@ bool copy_ownership(int fd, const struct stat* old) {
 
 // Writes `data` over the start of an existing file, cuts it to that length
 // and flushes it: the fallback for a file whose directory we may not write.
-// `target` has its links resolved already; one planted since is not
+// A write cut short (a full disk, a file-size limit) puts the old bytes
+// back, so the file is never left torn; putting them back needs no new
+// space. `target` has its links resolved already; one planted since is not
 // followed.
 bool rewrite_in_place(const std::string& target, std::string_view data) {
-  OpenFile file(target, O_WRONLY | O_NOFOLLOW);
+  OpenFile file(target, O_RDWR | O_NOFOLLOW);
   if (!file.ok()) return false;
-  const bool written = write_fully(file.fd(), data, 0) &&
-                       retry_on_eintr([&] {
-                         return ::ftruncate(file.fd(), static_cast<off_t>(data.size()));
-                       }) == 0 &&
-                       sync_fd(file.fd());
-  return file.close() && written;
+  std::string old;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = retry_on_eintr(
+        [&] { return ::pread(file.fd(), chunk, sizeof chunk, static_cast<off_t>(old.size())); });
+    if (got < 0) return false;  // unreadable: write nothing we could not undo
+    if (got == 0) break;
+    old.append(chunk, static_cast<size_t>(got));
+  }
+  const auto cut_to = [&](size_t size) {
+    return retry_on_eintr([&] { return ::ftruncate(file.fd(), static_cast<off_t>(size)); }) == 0;
+  };
+  if (write_fully(file.fd(), data, 0) && cut_to(data.size()) && sync_fd(file.fd()))
+    return file.close();
+  write_fully(file.fd(), old, 0);
+  cut_to(old.size());
+  sync_fd(file.fd());
+  file.close();
+  return false;
 }
+
+int failing_lock_error = 0;  // set by tests only
 
 // An exclusive lock on the whole file for this open file description, if
 // it is free now; nothing here ever waits for one.
 bool lock_whole_file(int fd) {
+  if (failing_lock_error != 0) {
+    errno = failing_lock_error;
+    return false;
+  }
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   return retry_on_eintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0;
+}
+
+// The lock failed only because another process holds it.
+bool held_by_another(int error) {
+  return error == EAGAIN || error == EACCES;
+}
+
+// The appenders' lock, waited for at most APPEND_LOCK_SECONDS: one process
+// that holds it and never lets go must not stop every node at its next
+// line. The wait blocks in flock, so that the waiters take turns as the
+// holders let go, and a timer signal cuts it short; polling instead would
+// lose the lock for good to appenders that take it back at once.
+constexpr int APPEND_LOCK_SECONDS = 1;
+
+void wake_from_lock_wait(int) {}
+
+bool lock_for_append(int fd) {
+  if (retry_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno != EWOULDBLOCK) return false;
+  struct sigaction wake {};
+  wake.sa_handler = wake_from_lock_wait;  // no SA_RESTART: the flock ends in EINTR
+  sigemptyset(&wake.sa_mask);
+  struct sigaction kept {};
+  ::sigaction(SIGALRM, &wake, &kept);
+  itimerval limit{};
+  limit.it_value.tv_sec = APPEND_LOCK_SECONDS;
+  ::setitimer(ITIMER_REAL, &limit, nullptr);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int locked = -1;
+  for (;;) {
+    locked = ::flock(fd, LOCK_EX);
+    if (locked == 0 || errno != EINTR) break;
+    // Another signal (say the BBS's) may have cut it short before its time.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= APPEND_LOCK_SECONDS) break;
+  }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &kept, nullptr);
+  return locked == 0;
 }
 
 // True while `name` still names the file open on `fd` (through a link that
@@ -192,16 +296,22 @@ void sync_directory_of(const std::string& name) {
 constexpr const char* LINK_TO_NOTHING = "it is a symbolic link to a file that does not exist";
 constexpr const char* LINK_TO_OTHER_OWNER = "it is a symbolic link to a file of another owner";
 
+// True when a link of `link_owner` may lead to a file of `target_owner`:
+// the same owner, as the kernel's protected_symlinks asks of a link in a
+// shared directory, or root's link, which only the sysop can have made.
+bool link_may_lead_to(uid_t link_owner, uid_t target_owner) {
+  return link_owner == target_owner || link_owner == 0;
+}
+
 // Why nothing may be written through the symlink `name`, whose own details
-// are `link`; empty when the file it names is there and has the link's
-// owner, as the kernel's protected_symlinks asks of a link in a shared
-// directory. A link to nothing is refused outright: writing through it
-// would create a file wherever it points.
+// are `link`; empty when the file it names is there and link_may_lead_to
+// it. A link to nothing is refused outright: writing through it would
+// create a file wherever it points.
 std::string link_refusal(const std::string& name, const struct stat& link) {
   struct stat named {};
   if (::stat(name.c_str(), &named) != 0)
     return errno == ENOENT ? LINK_TO_NOTHING : std::strerror(errno);
-  return named.st_uid == link.st_uid ? "" : LINK_TO_OTHER_OWNER;
+  return link_may_lead_to(link.st_uid, named.st_uid) ? "" : LINK_TO_OTHER_OWNER;
 }
 
 bool is_symlink(const std::string& name, struct stat& link) {
@@ -209,6 +319,10 @@ bool is_symlink(const std::string& name, struct stat& link) {
 }
 
 }  // namespace
+
+void PosixFileSystem::TEST_fail_locks_with(int error) {
+  failing_lock_error = error;
+}
 
 int PosixFileSystem::open_own_file(const std::string& name, int flags, std::string& refusal) {
   refusal.clear();
@@ -227,7 +341,7 @@ int PosixFileSystem::open_own_file(const std::string& name, int flags, std::stri
       [&] { return ::open(name.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC); });
   if (target < 0) return -1;
   struct stat opened {};
-  if (::fstat(target, &opened) != 0 || opened.st_uid != link.st_uid) {
+  if (::fstat(target, &opened) != 0 || !link_may_lead_to(link.st_uid, opened.st_uid)) {
     ::close(target);
     refusal = LINK_TO_OTHER_OWNER;
     errno = EACCES;
@@ -307,10 +421,20 @@ std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
 
 bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
                                    std::string& into) {
-  if (offset < 0 || size < 0) return false;
+  if (offset < 0 || size < 0) {
+    read_error_ = EINVAL;
+    return false;
+  }
   OpenFile file(name, O_RDONLY);
   struct stat info {};
-  if (!file.ok() || fstat(file.fd(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!file.ok() || fstat(file.fd(), &info) != 0) {
+    read_error_ = errno;
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    read_error_ = EISDIR;
+    return false;
+  }
   // A damaged size asks for no more than the file holds.
   const int64_t available = std::max<int64_t>(0, info.st_size - offset);
   into.resize(static_cast<size_t>(std::min(size, available)));
@@ -320,7 +444,10 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
       return ::pread(file.fd(), into.data() + filled, into.size() - filled,
                      offset + static_cast<int64_t>(filled));
     });
-    if (got < 0) return false;
+    if (got < 0) {
+      read_error_ = errno;
+      return false;
+    }
     if (got == 0) break;  // end of file
     filled += static_cast<size_t>(got);
   }
@@ -328,9 +455,29 @@ bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int6
   return true;
 }
 
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_read(const std::string& name) {
+  OpenFile file(name, O_RDONLY);
+  if (!file.ok()) {
+    read_error_ = errno;
+    return nullptr;
+  }
+  if (is_directory(file.fd())) {
+    read_error_ = EISDIR;
+    return nullptr;
+  }
+  return std::make_unique<PosixOpenedFile>(file.release(), false, read_error_);
+}
+
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_update(const std::string& name) {
+  const int fd = open_own_file(name, O_RDWR | O_CREAT);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOpenedFile>(fd, true, read_error_);
+}
+
 bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
   if (offset < 0) return false;
   OpenFile file(open_own_file(name, O_RDWR));
+  write_error_ = file.ok() ? 0 : errno;
   if (!file.ok()) return false;
   // Nothing written is nothing to flush: the open alone says the file takes
   // writes.
@@ -339,18 +486,18 @@ bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::str
 }
 
 bool PosixFileSystem::append(const std::string& name, std::string_view data) {
-  OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND));
+  // O_NONBLOCK: a FIFO in the file's place must not hold the door.
+  OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK));
   if (!file.ok()) return false;
+  // Only an ordinary file keeps what is appended: a FIFO, a device (say
+  // /dev/full) or a socket would swallow the lines or refuse them.
+  struct stat info {};
+  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // O_APPEND puts each write at the end in one step; the lock keeps other
   // appenders out while a write cut short is undone, so the undo never cuts
   // off a line that another process added meanwhile.
-  if (retry_on_eintr([&] { return ::flock(file.fd(), LOCK_EX); }) != 0) return false;
+  if (!lock_for_append(file.fd())) return false;
   return write_record_and_close(file, data, -1, true);
-}
-
-bool PosixFileSystem::write_file(const std::string& name, std::string_view data) {
-  OpenFile file(open_own_file(name, O_WRONLY | O_CREAT | O_TRUNC));
-  return file.ok() && write_synced_and_close(file, data, 0);
 }
 
 bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
@@ -365,20 +512,21 @@ bool PosixFileSystem::replace_file(const std::string& name, std::string_view dat
   return replace(resolved_target(name), data);
 }
 
-bool PosixFileSystem::replace_bbs_file(const std::string& name, std::string_view data) {
-  return replace(resolved_target(name), data);
-}
-
 bool PosixFileSystem::replace(const std::string& target, std::string_view data) {
   struct stat old_info {};
   const bool had_old = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
 
   // mkstemp creates the file new (O_EXCL), so a planted symlink or another
   // process's temporary file is never written through.
-  std::string pattern = directory_of(target) + "/." + base_name_of(target) + ".XXXXXX";
-  std::vector<char> temporary(pattern.begin(), pattern.end());
-  temporary.push_back('\0');
-  const int fd = retry_on_eintr([&] { return ::mkstemp(temporary.data()); });
+  const std::string pattern = directory_of(target) + "/." + base_name_of(target) + ".XXXXXX";
+  std::vector<char> temporary;
+  // A failed mkstemp may leave the template filled in; each try starts
+  // from the pattern again.
+  const int fd = retry_on_eintr([&] {
+    temporary.assign(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    return ::mkstemp(temporary.data());
+  });
   if (fd < 0) {
     const bool directory_closed = errno == EACCES || errno == EPERM || errno == EROFS;
     return had_old && directory_closed && rewrite_in_place(target, data);
@@ -391,6 +539,11 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
     return false;
   }
   return true;
+}
+
+bool PosixFileSystem::directory_open_to_others() {
+  struct stat info {};
+  return ::stat(".", &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool PosixFileSystem::create_new(const std::string& name) {
@@ -471,9 +624,14 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
     if (created >= 0) {
       // Another node may have locked our fresh marker as a dead one in the
       // instant between the create and the lock; then it is inside, not we.
-      if (!lock_whole_file(created) && (errno == EAGAIN || errno == EACCES)) {
+      if (!lock_whole_file(created)) {
+        const int error = errno;
         ::close(created);
-        return {MarkerState::in_use, ""};
+        if (held_by_another(error)) return {MarkerState::in_use, ""};
+        // A marker without its lock would be taken over as stale by the
+        // next node while we are inside.
+        ::unlink(name.c_str());
+        return {MarkerState::failed, std::strerror(error)};
       }
       // The directory is not flushed: the lock, not the file, says that we
       // are inside, and no lock outlives a crash of the machine, so a marker
@@ -490,8 +648,10 @@ FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {
       return {MarkerState::in_use, ""};
     }
     if (!lock_whole_file(existing)) {
+      const int error = errno;
       ::close(existing);
-      return {MarkerState::in_use, ""};
+      if (held_by_another(error)) return {MarkerState::in_use, ""};
+      return {MarkerState::failed, std::strerror(error)};
     }
     if (!names_open_file(existing, name)) {
       ::close(existing);  // its owner removed it as we locked it
@@ -531,7 +691,7 @@ FileSystem::LockResult PosixFileSystem::try_lock(const std::string& name) {
     const int error = errno;
     ::close(fd);
     locks_.erase(name);
-    if (error == EAGAIN || error == EACCES) return {LockState::busy, ""};
+    if (held_by_another(error)) return {LockState::busy, ""};
     return {LockState::failed, std::strerror(error)};
   }
   held = {fd, 1};

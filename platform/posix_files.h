@@ -2,8 +2,8 @@
 // program gives them, relative to the current directory. Whole-file writes
 // and renames reach the disk before they report success, so a crash right
 // after a save never leaves a file that is neither old nor new. The in-use
-// marker and the lock files are the only descriptors kept open between
-// calls.
+// marker, the lock files and an OpenedFile are the only descriptors kept
+// open between calls.
 #pragma once
 
 #include <functional>
@@ -23,14 +23,20 @@ class PosixFileSystem : public FileSystem {
   int read_error() override { return read_error_; }
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
+  // Nothing for a directory, as exists says.
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override;
+  // Its writes are undone when cut short, as write_at_unsynced's are.
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override;
   // Synced to disk before it reports success. A write that fails part-way
   // (a full disk, a file-size limit) is undone: the file keeps its old
   // length and bytes, so no torn record is left.
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  int write_error() override { return write_error_; }
+  // Only to an ordinary file, and false when another appender holds the
+  // file's lock for more than a second.
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
-  bool replace_bbs_file(const std::string& name, std::string_view data) override;
+  bool directory_open_to_others() override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
@@ -48,6 +54,10 @@ class PosixFileSystem : public FileSystem {
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
   void unlock(const std::string& name) override;
+
+  // From now on every lock on a marker or lock file fails with `error`, as
+  // on a file system without locks (ENOLCK); 0 ends that. For tests.
+  static void TEST_fail_locks_with(int error);
 
   // Where a write refused at a symlink is told, once for each name: the
   // sysop's screen. Until it is set, refusals are only failures.
@@ -73,6 +83,7 @@ class PosixFileSystem : public FileSystem {
   int create_like(const std::string& name, const std::string& like);
   bool replace(const std::string& target, std::string_view data);
 
+  int write_error_ = 0;
   std::function<void(const std::string&)> report_;
   std::set<std::string> reported_;
   // Descriptors held for the life of a marker or a lock, by name.

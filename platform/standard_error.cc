@@ -43,6 +43,26 @@ StandardError::StandardError(const std::vector<int>& caller_fds) {
   for (int fd : caller_fds) {
     if (fd == STDERR_FILENO || same_file(STDERR_FILENO, fd)) usable_ = false;
   }
+  if (usable_) choose_descriptor();
+}
+
+StandardError::~StandardError() {
+  if (private_fd_ >= 0) close(private_fd_);
+}
+
+void StandardError::choose_descriptor() {
+  fd_ = STDERR_FILENO;
+  struct stat info {};
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  if (fstat(STDERR_FILENO, &info) != 0 || S_ISREG(info.st_mode) || (flags & O_NONBLOCK)) return;
+  if (S_ISSOCK(info.st_mode)) {
+    socket_ = true;
+    return;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(STDERR_FILENO);
+  private_fd_ = retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (private_fd_ >= 0) fd_ = private_fd_;
 }
 
 void StandardError::line_opened(int fd) {
@@ -52,6 +72,8 @@ void StandardError::line_opened(int fd) {
 void StandardError::write_line(std::string_view text) {
   if (!usable_) return;
   const std::string line = "zelmor: " + std::string(text) + "\n";
-  if (write_all(STDERR_FILENO, line, {.stall_ms = WRITE_STALL_MS}) == WriteOutcome::hung_up)
-    usable_ = false;
+  const WriteOutcome outcome =
+      write_all(fd_, line, {.stall_ms = stalled_ ? 0 : WRITE_STALL_MS, .socket = socket_});
+  if (outcome == WriteOutcome::hung_up) usable_ = false;
+  if (outcome == WriteOutcome::stalled) stalled_ = true;
 }

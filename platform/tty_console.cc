@@ -31,7 +31,9 @@ bool locale_is_utf8() {
       lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
-  return false;
+  // A service started without a locale (systemd, inetd, a BBS's own
+  // daemon) still shows its console in a terminal that is UTF-8 nowadays.
+  return true;
 }
 
 std::unique_ptr<TtyConsole> TtyConsole::open_controlling(bool utf8) {

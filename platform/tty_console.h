@@ -108,11 +108,12 @@ class NullConsole : public LocalConsole {
   int read_key() override { return 0; }
   bool key_waiting() override { return false; }
   bool interactive() override { return false; }
+  bool visible() override { return false; }
 
  private:
   StandardError* unseen_ = nullptr;
 };
 
 // True when the locale settings in the environment (LC_ALL, LC_CTYPE, LANG,
-// the first one set) name UTF-8, so the terminal expects UTF-8.
+// the first one set) name UTF-8, or none is set: the terminal expects UTF-8.
 bool locale_is_utf8();

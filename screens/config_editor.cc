@@ -66,8 +66,10 @@ constexpr int SAVE_REPORT_ROW = 20;
 // True when the settings are loaded or were created with the defaults;
 // false when ZELMOR.CFG is there but not to be used (unreadable, damaged)
 // or could not be created, which load_config or save_config has reported.
-// A missing ZLMRUSER.DAT is created empty.
-bool start_config_editor() {
+// A missing ZLMRUSER.DAT is created empty; `files_ready` is false when it
+// could not be.
+bool start_config_editor(bool& files_ready) {
+  files_ready = true;
   if (!config_file_exists()) {
     set_default_config();
     if (!save_config(ConfigWriter::editor)) return false;
@@ -77,8 +79,10 @@ bool start_config_editor() {
   FileSystem& files = *env().files;
   // create_new never truncates: an account file that is there, even one
   // this process cannot read, keeps every account.
-  if (files.file_size(ACCOUNT_FILE_NAME) < 0 && !files.create_new(ACCOUNT_FILE_NAME))
+  if (files.file_size(ACCOUNT_FILE_NAME) < 0 && !files.create_new(ACCOUNT_FILE_NAME)) {
     print_local("ZLMRUSER.DAT could not be created.");
+    files_ready = false;
+  }
   return true;
 }
 
@@ -194,14 +198,17 @@ void run_sub_menu(const ConfigGroup& group) {
 
 }  // namespace
 
-void run_config_editor() {
-  if (!start_config_editor()) return;
+bool run_config_editor() {
+  bool files_ready = false;
+  if (!start_config_editor(files_ready)) return false;
   if (!env().console->interactive()) {
-    print_local("ZELMOR CONFIG needs the sysop's terminal; the data files are in place.");
-    return;
+    if (files_ready)
+      print_local("ZELMOR CONFIG needs the sysop's terminal; the data files are in place.");
+    return files_ready;
   }
   hide_cursor();
   draw_main_menu();
+  bool save_failed = false;  // and the sysop left without saving since
   for (;;) {
     const int key = wait_local_key();
     const char letter = key == 0 ? 'X' : menu_letter(key);
@@ -210,7 +217,8 @@ void run_config_editor() {
       // A failed save says why below the menu and keeps the edits, so the
       // sysop can try again or abort.
       env().console->move_cursor(SAVE_REPORT_ROW, 1);
-      if (save_config(ConfigWriter::editor)) break;
+      save_failed = !save_config(ConfigWriter::editor);
+      if (!save_failed) break;
       continue;
     }
     for (const ConfigGroup& group : CONFIG_GROUPS) {
@@ -220,4 +228,5 @@ void run_config_editor() {
     }
   }
   env().console->clear();
+  return files_ready && !save_failed;
 }

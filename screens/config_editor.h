@@ -7,6 +7,9 @@
 // missing, then runs the menus until the sysop leaves with S or X. A
 // ZELMOR.CFG that is there but cannot be read, or is damaged, is reported
 // and left alone, and the editor ends; so does an editor started without
-// the sysop's terminal, once the missing files are created.
+// the sysop's terminal, once the missing files are created. False when
+// the settings could not be used or created, or the account file not
+// created, or when the sysop gave up after a save that failed; true when
+// he saved, or left the menus without trying to.
 // REQUIRES: build_config_item_table() has run.
-void run_config_editor();
+bool run_config_editor();

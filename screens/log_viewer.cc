@@ -29,11 +29,15 @@ void send_entry(int row) {
     send_text(cursor_to(row + k, ENTRY_COLUMN) + record.text(static_cast<std::size_t>(k)).full());
 }
 
-// A run can end at any key wait (a hang-up, the time over), so the marks
-// of what was shown reach the disk before it: once a page, not once a
-// notice.
-void wait_at_foot(bool marked) {
-  if (marked) log_flush_marks();
+// The marks of what was shown are in the file as each notice is shown, so
+// a run that ends at any key wait (a hang-up, the time over) keeps them;
+// they reach the disk once, when the view ends, however it ends.
+struct FlushMarksAtEnd {
+  LogScan& scan;
+  ~FlushMarksAtEnd() { log_flush_marks(scan); }
+};
+
+void wait_at_foot() {
   send_text(std::string(CSI) + "20;43f");
   press_any_key();
 }
@@ -49,13 +53,14 @@ void show_logs() {
   int row = FIRST_ENTRY_ROW;
   int index = 0;
   int entries_on_page = 0;
-  LogReadAhead ahead;
-  while (log_find_next(owner, index, ahead)) {
-    log_mark_seen_unflushed(index);
+  LogScan scan;
+  const FlushMarksAtEnd flush{scan};
+  while (log_find_next(owner, index, scan)) {
+    log_mark_seen_unflushed(index, scan);
     send_entry(row);
     row += ENTRY_ROWS;
     if (++entries_on_page == ENTRIES_PER_PAGE) {
-      wait_at_foot(true);
+      wait_at_foot();
       row = FIRST_ENTRY_ROW;
       entries_on_page = 0;
     }
@@ -68,6 +73,8 @@ void show_logs() {
   }
   send_text(ansi_colour(WHITE, 1));
   send_text(std::string(CSI) + "19;49fEnd Of Logs");
-  wait_at_foot(entries_on_page > 0);
+  // While the caller reads the last page.
+  log_flush_marks(scan);
+  wait_at_foot();
   restore_lower_panel();
 }

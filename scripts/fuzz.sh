@@ -5,6 +5,8 @@
 # failing input is kept as build-fuzz/findings/<target>/crash-*; copy it into
 # tests/fuzz/corpus/<target>/ with the mend, so the replay keeps it.
 #
+# The targets run side by side, as many at once as there are cores.
+#
 # Usage: scripts/fuzz.sh [seconds per target]   (default 15; FUZZ_SECONDS too)
 set -euo pipefail
 
@@ -25,24 +27,39 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelmor-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failed=()
-for corpus in "$root"/tests/fuzz/corpus/*/; do
+
+# One target: its report on one line, or its log's tail and its name in
+# $scratch/failed.
+fuzz_target() {
+  local corpus=$1 target findings
   target=$(basename "$corpus")
   findings="$build/findings/$target"
   mkdir -p "$scratch/$target" "$findings"
-  echo "fuzz: $target for ${seconds}s"
   if ! "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
     "$scratch/$target" "$corpus" >"$findings/log" 2>&1; then
     tail -n 60 "$findings/log" >&2
-    failed+=("$target")
+    echo "$target" >>"$scratch/failed"
   else
-    grep -E '^stat::(number_of_executed_units|new_units_added)' "$findings/log" | tr '\n' ' '
-    echo
+    echo "fuzz: $target for ${seconds}s: $(grep -E '^stat::(number_of_executed_units|new_units_added)' \
+      "$findings/log" | tr '\n' ' ')"
   fi
+}
+
+# The targets run side by side, one a core: each is one busy process.
+jobs=$(nproc)
+running=0
+for corpus in "$root"/tests/fuzz/corpus/*/; do
+  if [[ $running -ge $jobs ]]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_target "$corpus" &
+  running=$((running + 1))
 done
-if [[ ${#failed[@]} -gt 0 ]]; then
-  echo "fuzz: failing inputs found for ${failed[*]}; see $build/findings/" >&2
+wait
+if [[ -s "$scratch/failed" ]]; then
+  echo "fuzz: failing inputs found for $(tr '\n' ' ' <"$scratch/failed"); see $build/findings/" >&2
   exit 1
 fi
 echo "fuzz: no failing input found"

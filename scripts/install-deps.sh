@@ -10,7 +10,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make)
-test_packages=(pkg-config libgtest-dev libvterm-dev clang-format)
+test_packages=(pkg-config libgtest-dev libvterm-dev clang-format socat)
 fuzz_packages=(clang libclang-rt-dev)
 
 packages=("${build_packages[@]}")

@@ -4,9 +4,13 @@
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crime/jail.h"
 #include "crime/sandman.h"
@@ -36,6 +40,45 @@ namespace {
   throw EndRun{end};
 }
 
+// One of the words ZELMOR_TIME_RETURN takes, in any case.
+bool time_return_word_known(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "NONE" || upper == "LINE16" || upper == "DOORSYS" || upper == "MODUSER";
+}
+
+// A new account's minutes where the BBS takes no time back: enough for a
+// robbery's protection, a transfer and a few lottery tickets on the first
+// call.
+constexpr int32_t DEFAULT_STARTING_BALANCE = 30;
+
+// A number of minutes in a setting: decimal digits alone, at most 2^30.
+// Nothing for anything else (unset, empty, a sign, blanks, a fraction).
+std::optional<int32_t> minutes_setting(const char* value) {
+  if (!value || !*value) return std::nullopt;
+  int64_t minutes = 0;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    minutes = minutes * 10 + (*c - '0');
+    if (minutes > (int64_t{1} << 30)) return std::nullopt;
+  }
+  return static_cast<int32_t>(minutes);
+}
+
+// Gives a new account its starting balance (within the cap on balances),
+// a grant of the game's like the jackpot's minimum, and tells the sysop.
+void grant_starting_balance() {
+  UserSlot& caller = user_slot(1);
+  // A damaged settings file may hold a cap below 0: then nothing is given.
+  const int minutes =
+      std::min<int>(game.run.starting_balance, config_value(CV_MAX_ACCOUNT_BALANCE));
+  if (minutes <= 0) return;
+  caller.balance = static_cast<int16_t>(minutes);
+  game.run.seconds_granted += int64_t{60} * minutes;
+  tell_sysop("New account " + caller.name.trimmed() + " starts with " + std::to_string(minutes) +
+             " minutes (ZELMOR_STARTING_BALANCE): this BBS takes no time back.");
+}
+
 // The caller as the drop file describes him, and the way this BBS takes his
 // time back; a setting that cannot apply ends the run before anything is
 // taken.
@@ -46,12 +89,44 @@ DropFileCaller read_caller() {
   const std::optional<TimeReturn> way_back =
       time_return_setting(time_return ? time_return->c_str() : nullptr, format);
   if (!way_back) {
-    print_local("ZELMOR_TIME_RETURN=" + *time_return + " does not fit " + name +
+    const std::string setting = "ZELMOR_TIME_RETURN=" + *time_return;
+    print_local(setting +
+                (time_return_word_known(*time_return) ? " does not fit " + name
+                                                      : std::string(" is not a setting it knows")) +
                 ". Terminating program.");
-    print_local("Use line16 for the 34-line file, doorsys for DOOR.SYS, none for any drop file.");
+    print_local(
+        "Use line16 for the 34-line file, doorsys for DOOR.SYS, moduser for DOOR32.SYS, none for "
+        "any drop file.");
     leave_door();
   }
   game.run.time_return = *way_back;
+  if (*way_back == TimeReturn::moduser) {
+    const std::optional<std::string> bank = env().process->variable("ZELMOR_MINUTE_BANK");
+    const std::optional<int32_t> minutes = minutes_setting(bank ? bank->c_str() : nullptr);
+    if (!minutes) {
+      print_local(std::string("ZELMOR_TIME_RETURN=moduser needs the caller's minute bank in "
+                              "ZELMOR_MINUTE_BANK (Synchronet's %M), ") +
+                  (bank ? "but it is \"" + *bank + "\"" : "but it is not set") +
+                  ". Terminating program.");
+      leave_door();
+    }
+    game.run.minute_bank_at_entry = *minutes;
+  }
+  // Where no time goes back, a new account is given minutes to play with;
+  // where it does, the caller deposits his own and the setting is not used.
+  game.run.starting_balance = 0;
+  if (*way_back == TimeReturn::none) {
+    const std::optional<std::string> starting = env().process->variable("ZELMOR_STARTING_BALANCE");
+    const std::optional<int32_t> balance = starting && !starting->empty()
+                                               ? minutes_setting(starting->c_str())
+                                               : DEFAULT_STARTING_BALANCE;
+    if (!balance) {
+      print_local("ZELMOR_STARTING_BALANCE=" + *starting +
+                  " is not a number of minutes. Terminating program.");
+      leave_door();
+    }
+    game.run.starting_balance = *balance;
+  }
   const std::optional<std::string> name_setting = env().process->variable("ZELMOR_NAME");
   const std::optional<NameChoice> names =
       name_choice_setting(name_setting ? name_setting->c_str() : nullptr);
@@ -60,24 +135,67 @@ DropFileCaller read_caller() {
                 " is neither handle nor real. Terminating program.");
     leave_door();
   }
-  return read_drop_file_caller(format, game.drop_file_text, *names);
+  DropFileCaller caller = read_drop_file_caller(format, game.drop_file_text, *names);
+  if (!caller.refusal.empty()) {
+    print_local(name + " is refused: " + caller.refusal + ". Terminating program.");
+    leave_door();
+  }
+  // The sysop's own name for the line wins over a socket the file could
+  // not name.
+  const std::string line_setting = "ZELMOR_COM" + std::to_string(caller.port);
+  if (const std::optional<std::string> line = env().process->variable(line_setting);
+      !caller.socket_fault.empty() && (!line || line->empty())) {
+    print_local("The caller's line cannot be opened: " + caller.socket_fault +
+                ". Terminating program.");
+    leave_door();
+  }
+  return caller;
+}
+
+// The node the drop file names, for the sysop's log, unless ZELMOR_NODE
+// has named it: known as soon as the drop file can be read, so that even a
+// refusal before the caller is read is logged with its node.
+void note_node_of_drop_file(const std::string& content) {
+  if (game.run.node != 0) return;
+  const std::string name = drop_file_name();
+  game.run.node = read_drop_file_caller(drop_file_format(name), content, NameChoice::handle).node;
+}
+
+// Before the settings are read, the drop file's path is known only when the
+// host gave it (after RUN, or in ZELMOR_DROPFILE).
+void note_node_before_settings() {
+  const std::optional<std::string> setting = env().process->variable("ZELMOR_DROPFILE");
+  if (game.run.drop_file_argument.empty() && (!setting || setting->empty())) return;
+  if (const std::optional<std::string> content = env().files->read_file(drop_file_name()))
+    note_node_of_drop_file(*content);
 }
 
 constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 
 // Tells the caller (and so the local screen) why he cannot come in, and the
-// sysop's log and standard error too, then ends the run.
+// sysop's log and standard error too, then ends the run. The exit shows the
+// text after its clear screen.
 [[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
-  send_text(std::string(colour) + std::string(text) + std::string(CRLF));
+  game.run.ending_message = std::string(colour) + std::string(text) + std::string(CRLF);
   tell_sysop(text);
+  leave_door();
+}
+
+// A local caller sits at the sysop's terminal; without one nobody could
+// type, and the run would hold the door until the inactivity limit.
+void refuse_local_run_without_terminal() {
+  if (game.run.comm_port != 0 || env().console->visible()) return;
+  print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
   leave_door();
 }
 
 // The settings, the drop file and the caller it describes, taken into the
 // run; the caller's time starts.
 DropFileCaller read_entry() {
+  note_node_before_settings();
   if (!load_config()) leave_door();
   if (!read_drop_file()) leave_door();
+  note_node_of_drop_file(game.drop_file_text);
   const DropFileCaller caller = read_caller();
   game.run.comm_port = caller.remote ? caller.port : 0;
   game.run.ansi_enabled = caller.ansi;
@@ -85,9 +203,8 @@ DropFileCaller read_entry() {
   game.run.time_budget_at_entry = game.run.time_budget;
   game.run.time_adjustment_at_entry = caller.time_adjustment;
   game.run.security_level = caller.security_level;
-  // ZELMOR_NODE, when set, wins: the sysop's own numbering of his nodes.
-  if (game.run.node == 0) game.run.node = caller.node;
   start_time_accounting();
+  refuse_local_run_without_terminal();
   return caller;
 }
 
@@ -110,12 +227,15 @@ void open_caller_line(const DropFileCaller& caller) {
 void take_the_door() {
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
-  if (!env().files->readable(ACCOUNT_FILE_NAME))
-    refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
   // Every booking would be lost, and a withdrawal would reach the BBS while
-  // the account never shows it.
-  if (!account_file_writable())
+  // the account never shows it. A file the door may write is there too, so
+  // the usual case takes one open.
+  if (!account_file_writable()) {
+    if (!env().files->readable(ACCOUNT_FILE_NAME))
+      refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
+    print_local(account_file_write_refusal());
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
+  }
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
     refuse_caller(BRIGHT_YELLOW, "Sorry, program is currently in use on another node.");
@@ -150,7 +270,10 @@ void open_account(const DropFileCaller& caller) {
     refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
   // The raised count is saved at once: a count lost to a later failure would
   // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before && !save_config()) leave_door();
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before) {
+    if (!save_config()) leave_door();
+    grant_starting_balance();
+  }
 }
 
 // The way in: everything a door run does before the main loop.
@@ -239,16 +362,20 @@ void exit_to_bbs() {
   stop_handling_wait_events();
 
   // The caller's screen is cleared; a message for the sysop that ended the
-  // run stays on the local one, with the good-bye below it.
+  // run stays on the local one, with the good-bye below it. Why the run
+  // ends comes after the clear, where it stays to be read.
   const std::string clear = std::string(CSI) + "2J";
   if (game.run.sysop_message_on_screen)
     send_to_caller_only(clear);
   else
     send_text(clear);
+  if (game.run.end != RunEnd::carrier) send_text(game.run.ending_message);
   if (game.run.state_to_save) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
-    report_exit_booking(book_caller());
+    const CallerBooking booking = book_caller();
+    report_exit_booking(booking);
+    tally_only_what_was_booked(booking);
     release_in_use_marker();
   }
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;

@@ -40,9 +40,16 @@ constexpr UsageLine USAGE_LINES[] = {
 constexpr int TITLE_ATTRIBUTE = 14;  // yellow on black
 constexpr int TEXT_ATTRIBUTE = 7;    // light grey on black
 
-void run_config_command() {
+// The exit statuses of CONFIG and MAINT, for cron and systemd: the door
+// run always ends with 0, since a BBS may act on a door's status.
+constexpr int STATUS_DONE = 0;
+constexpr int STATUS_FAILED = 1;
+constexpr int STATUS_USAGE = 2;
+
+int run_config_command() {
+  if (!settle_maintenance_files()) return STATUS_FAILED;
   build_config_item_table();
-  run_config_editor();
+  return run_config_editor() ? STATUS_DONE : STATUS_FAILED;
 }
 
 // MAINT holds the in-use marker as a door run does, so the two never
@@ -51,12 +58,15 @@ void run_config_command() {
 // count is the one the last door run left.
 //
 // Its line in the sysop's log says whether the day was maintained now, had
-// been already, could not be, or was refused, and the fees it charged.
-void run_maint_command() {
+// been already, could not be, or was refused, and the fees it charged. The
+// exit status is STATUS_DONE when the day is maintained and saved, now or
+// before.
+int run_maint_command() {
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node)
     print_local("A caller is inside the door on another node; maintenance was not run.");
   game.run.end = RunEnd::refused;
+  bool saved = false;
   if (marker == InUse::ours) {
     if (settle_maintenance_files() && load_config()) {
       FixedText<DATE_WIDTH> today;
@@ -67,12 +77,24 @@ void run_maint_command() {
       // A day maintained now is in the file already: its commit wrote these
       // very statistics and this date, and finishes at the next start if it
       // could not here.
-      if (!maintained) save_config(ConfigWriter::maintenance);
+      saved = maintained || save_config(ConfigWriter::maintenance);
       game.run.end = !due ? RunEnd::not_due : maintained ? RunEnd::maintained : RunEnd::failed;
     }
     release_in_use_marker();
   }
   sysop_log_write(run_line_text());
+  const bool done = game.run.end == RunEnd::maintained || game.run.end == RunEnd::not_due;
+  return done && saved ? STATUS_DONE : STATUS_FAILED;
+}
+
+// Anyone who may write the door directory can plant a link at a name the
+// door creates (stopping the daily maintenance for good) or at the in-use
+// marker (refusing every caller): the sysop hears of it at every start.
+void warn_of_an_open_directory() {
+  if (!env().files->directory_open_to_others()) return;
+  print_local(
+      "The door directory may be written by other users, who can stop the door there. "
+      "Make it writable by the door's user alone.");
 }
 
 // ZELMOR_NODE names the node for the sysop's log: a host runs one door
@@ -86,16 +108,17 @@ int node_from_environment() {
   return std::stoi(std::string(digits));
 }
 
-void run_command(const std::string& word) {
-  if (word == "CONFIG") {
-    if (settle_maintenance_files()) run_config_command();
-  } else if (word == "RUN") {
+// The command word's own work, and its exit status.
+int run_command(const std::string& word) {
+  if (word == "CONFIG" || word == "RUN" || word == "MAINT") warn_of_an_open_directory();
+  if (word == "CONFIG") return run_config_command();
+  if (word == "RUN") {
     run_door();
-  } else if (word == "MAINT") {
-    run_maint_command();
-  } else {
-    show_usage_screen();
+    return STATUS_DONE;
   }
+  if (word == "MAINT") return run_maint_command();
+  show_usage_screen();
+  return STATUS_USAGE;
 }
 
 }  // namespace
@@ -114,6 +137,8 @@ void show_usage_screen() {
   print_centred("ZELLMOOR v0.9", 1, TITLE_ATTRIBUTE);
   for (const UsageLine& line : USAGE_LINES) print_at(line.text, line.row, 5, TEXT_ATTRIBUTE);
   env().console->move_cursor(13, 1);
+  // Without a terminal (a script, cron) the lines go to standard error.
+  for (const UsageLine& line : USAGE_LINES) env().console->notify_sysop(line.text);
 }
 
 std::string drop_file_argument(int argc, const char* const* argv) {
@@ -129,13 +154,16 @@ int run_program(std::string_view command_tail, std::string_view drop_file) {
   game.run.node = node_from_environment();
   seed_random(env().clock->time_of_day());
   env().console->clear();
+  int status = STATUS_DONE;
   try {
-    run_command(word);
+    status = run_command(word);
   } catch (const EndRun& ending) {
     // Whoever ended the run has told the screens why; what is left is the
-    // command's one exit.
+    // command's one exit. A command cut short has not done its work.
     if (ending.end != RunEnd::none) game.run.end = ending.end;
+    status = STATUS_FAILED;
   }
-  if (word == "RUN") exit_to_bbs();
-  return 0;
+  if (word != "RUN") return status;
+  exit_to_bbs();
+  return STATUS_DONE;
 }

@@ -47,7 +47,10 @@ bool line_input_waiting() {
 
 std::string read_waiting_chars() {
   std::string chunk;
-  while (line_input_waiting()) chunk += env().line->read_byte();
+  while (chunk.size() < KEY_CHUNK_LIMIT && line_input_waiting()) chunk += env().line->read_byte();
+  // A flood (a paste, a hostile burst) is type-ahead beyond this, which
+  // every key wait discards anyway; holding it all would grow without end.
+  if (chunk.size() >= KEY_CHUNK_LIMIT) env().line->purge_input();
   return chunk;
 }
 
@@ -128,8 +131,8 @@ void wait_for_input_or_deadline(double limit_seconds) {
 }
 
 void on_no_activity() {
-  send_text(std::string(CSI) + "2J" + std::string(CRLF) + "  No activity time limit expired." +
-            std::string(CRLF));
+  game.run.ending_message =
+      std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
   throw EndRun{RunEnd::inactivity};
 }
 
@@ -141,6 +144,6 @@ void on_carrier_loss() {
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
-  send_text(std::string(CRLF) + "  Your time has expired." + std::string(CRLF));
+  game.run.ending_message = std::string(CRLF) + "  Your time has expired." + std::string(CRLF);
   throw EndRun{RunEnd::time};
 }

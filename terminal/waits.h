@@ -9,6 +9,7 @@
 // gives him any; the time of day is only remembered for what is shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,7 +52,10 @@ void wait_for_key_or_expiry();
 
 // True when a line is open and has received characters not yet read.
 bool line_input_waiting();
-// Everything the line has waiting, read one character at a time.
+// The most of a burst that one read of the line takes in.
+constexpr size_t KEY_CHUNK_LIMIT = 4096;
+// Everything the line has waiting, read one character at a time, up to
+// KEY_CHUNK_LIMIT characters; the rest of a longer burst is discarded.
 std::string read_waiting_chars();
 
 // The local keyboard without waiting: 0 none, 1-255 a character, 256 + scan
@@ -78,10 +82,13 @@ void wait_for_input_or_deadline(double limit_seconds);
 // From the first step of the exit path on, no event is handled any more.
 void stop_handling_wait_events();
 
-// The handlers: each says so on the screens and throws EndRun with
+// The handlers: each says why the session ends and throws EndRun with
 // carrier, inactivity or time; the top catches it and leaves through the
-// one exit path, so the waits need not know what leaving involves.
-// on_time_expired also sets *timed_out (when given) and quit_requested.
+// one exit path, so the waits need not know what leaving involves. The
+// loss of carrier says so on the local screen at once; the others leave
+// their text for the caller in game.run.ending_message, which the exit
+// shows after its clear. on_time_expired also sets *timed_out (when given)
+// and quit_requested.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
 [[noreturn]] void on_time_expired(bool* timed_out);

@@ -281,8 +281,12 @@ TEST_F(LargeAccountFileTest, EveryRecordIsFoundWhereItLiesAndDecodedWhole) {
   EXPECT_EQ(user_slot(2).record_number, 4100);
 }
 
+// The search that reads every block opens the file once for all of them.
 TEST_F(LargeAccountFileTest, NoMatchLeavesTheLastRecordAndPlacesTheNewcomerBehindIt) {
+  env.files.bytes_read = 0;
   ASSERT_TRUE(account_find_by_prefix(2, "NOBODY"));
+  EXPECT_EQ(env.files.opens, 1);
+  EXPECT_EQ(env.files.bytes_read, static_cast<int64_t>(file().size()));
   EXPECT_EQ(user_slot(2).record_number, 0);
   EXPECT_EQ(user_slot(2).name.trimmed(), name_of(COUNT));
   EXPECT_EQ(user_slot(2).balance, COUNT % 3000);

@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "-420"},
         BookingCase{"deposit, drop file unwritable", "d10\rq", DROP, 1, 100, 0, 50, "0"},
         BookingCase{"both, drop file unwritable", "d10\rw3\rq", DROP, 1, 100, 0, 50, "0"},
-        BookingCase{"withdrawal, drop file unwritable", "w10\rq", DROP, 1, 90, 10, 50, "0"},
+        // The BBS never gave the 10: the account keeps them.
+        BookingCase{"withdrawal, drop file unwritable", "w10\rq", DROP, 1, 100, 0, 50, "0"},
+        BookingCase{"withdrawals, drop file unwritable", "w8\rw8\rw8\rq", DROP, 1, 100, 0, 50, "0"},
         BookingCase{"withdrawal, account unwritable at exit", "w10\rq", ACCOUNT_FILE_NAME, 2, 100,
                     0, 50, "0"},
         // Line 16 is written first but taken back: both sides keep the 10.
@@ -132,13 +134,54 @@ INSTANTIATE_TEST_SUITE_P(
         BookingCase{"deposit, then a transfer, drop file unwritable", "d10\rx5\rmar\ryq", DROP, 1,
                     95, 0, 55, "0"},
         BookingCase{"withdrawal, then a transfer, drop file unwritable", "w10\rx5\rmar\ryq", DROP,
-                    1, 85, 10, 55, "0"}),
+                    1, 95, 0, 55, "0"}),
     [](const auto& case_info) {
       std::string name;
       for (const char* c = case_info.param.what; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
       return name;
     });
+
+// The sysop's log tells what the books hold, not what was typed: with the
+// drop file unwritable no minute moved either way.
+TEST_F(CallerBookingTest, TheRunLineShowsOnlyWhatWasBooked) {
+  for (const char* keys : {"w8\rw8\rw8\rq", "d10\rq", "d10\rw3\rq"}) {
+    env.files.files.erase("ZELMSYS.LOG");
+    env.files.fail_writes_to(DROP);
+    run(keys);
+    env.files.stop_failing();
+    const std::string log = env.files.files["ZELMSYS.LOG"];
+    EXPECT_NE(log.find("end=quit caller=\"JOHN\" time=0 deposited=0 withdrawn=0 "),
+              std::string::npos)
+        << keys << "\n"
+        << log;
+    EXPECT_EQ(stored(1).balance, 100) << keys;
+  }
+  // Booked, the same moves are logged as typed.
+  env.files.files.erase("ZELMSYS.LOG");
+  run("d10\rw3\rq");
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find("time=-420 deposited=10 withdrawn=3 "),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
+}
+
+// A disk error on the victim's record during a robbery at random: the
+// attempt is called off before the fee, MARY's account is left as it was,
+// and the books do not grow.
+TEST_F(CallerBookingTest, ARobberyWhoseVictimCannotBeReadBooksNothing) {
+  const int before = books();
+  const UserRecord mary = stored(2);
+  env.files.fail_reads_of(ACCOUNT_FILE_NAME, 2);  // the first is the caller's own search
+  run("rrq");
+  env.files.stop_failing();
+  EXPECT_EQ(stored(2), mary);
+  EXPECT_EQ(stored(1).balance, 100);
+  EXPECT_EQ(stored(1).robberies_today, 0);
+  EXPECT_LE(books(), before);
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find("ZLMRUSER.DAT: record 2 could not be read"),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
+}
 
 TEST_F(CallerBookingTest, AnAccountFileThatCannotBeWrittenIsRefusedBeforeTheMenu) {
   env.files.fail_writes_to(ACCOUNT_FILE_NAME);

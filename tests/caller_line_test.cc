@@ -289,14 +289,61 @@ TEST(SerialLine, PipePairFromTheBbs) {
   close(from_door[1]);
 }
 
+// A caller who types but never reads: no send ever stalls (the screen fits
+// in the pipe), yet the output waits with nothing taken. After the stall
+// time the keys he goes on typing do not keep him; the line is lost.
+TEST(SerialLine, OutputWaitingUntakenIsALostCarrierWhateverArrives) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const std::string line = "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1]);
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", line}}), 0.2);
+  open_port(port, 1);
+  port.send("Select Command");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
+  while (!port.carrier_lost() && std::chrono::steady_clock::now() < deadline) {
+    write_bytes(to_door[1], "x");
+    while (port.input_waiting()) port.read_byte();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(port.carrier_lost());
+  // One who reads what he is sent keeps the line however long he stays.
+  EXPECT_EQ(read_bytes(from_door[0], 14), "Select Command");
+  LinuxCallerLine reader(environment({{"ZELMOR_COM1", line}}), 0.2);
+  open_port(reader, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {
+    reader.send("ok");
+    EXPECT_EQ(read_bytes(from_door[0], 2), "ok");
+    reader.input_waiting();
+  }
+  EXPECT_FALSE(reader.carrier_lost());
+  for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) close(fd);
+}
+
+// Nothing is left to read on `fd` now (it is non-blocking afterwards).
+bool nothing_more(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  char byte = 0;
+  return read(fd, &byte, 1) < 0 && errno == EAGAIN;
+}
+
+// A relay's socket: plain bytes out, 255 alone; a telnet command that the
+// relay let through is kept out of the keys and left unanswered.
 TEST(SerialLine, UnixSocketIsNoTelnet) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
   open_port(port, 1);
   EXPECT_FALSE(port.telnet());
-  write_bytes(pair[1], "\xff\xfb\x01");
-  EXPECT_EQ(receive(port, 3), "\xff\xfb\x01");
+  write_bytes(pair[1],
+              "a\xff\xfb\x01"
+              "b");
+  EXPECT_EQ(receive(port, 2), "ab");
+  port.send("\xff.");
+  EXPECT_EQ(read_bytes(pair[1], 2), "\xff.");
+  EXPECT_TRUE(nothing_more(pair[1])) << "the door answered or offered telnet options";
   close(pair[1]);
   EXPECT_TRUE(wait_for_carrier_loss(port));
   port.send("no SIGPIPE");  // the peer is gone: EPIPE, not a signal
@@ -323,9 +370,10 @@ std::string iac(unsigned char verb, unsigned char option) {
   return {static_cast<char>(TELNET_IAC), static_cast<char>(verb), static_cast<char>(option)};
 }
 
+// inetd's or systemd's connection: the caller's own telnet client.
 TEST(SerialLine, TelnetCallerOnTcp) {
   Loopback tcp;
-  LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}}));
   open_port(port, 1);
   ASSERT_TRUE(port.telnet());
   const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
@@ -348,6 +396,35 @@ TEST(SerialLine, TelnetCallerOnTcp) {
   close(tcp.client);
   tcp.client = -1;
   EXPECT_TRUE(wait_for_carrier_loss(port));
+}
+
+// The client's answers to the offer and to the question are on their way
+// before the door asks, as a quick client's would be: the door's own
+// negotiation goes first as always, the question follows inside telnet,
+// and the answer, amid telnet commands, makes the line UTF-8 both ways.
+TEST(SerialLine, ATelnetLineAsksTheCharsetAfterItsOwnNegotiation) {
+  Loopback tcp;
+  write_bytes(tcp.client, iac(TELNET_DO, 1) + "\x1b[1;" + iac(TELNET_DO, 3) + "2R" + "\xc3\xa9");
+  LinuxCallerLine port(environment(
+      {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}, {"ZELMOR_CHARSET", "auto"}}));
+  open_port(port, 1);
+  const std::string expected =
+      iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3) + "\x1b[H\xe2\x94\x82\x1b[6n" + "\x1b[H\x1b[K";
+  EXPECT_EQ(read_bytes(tcp.client, expected.size()), expected);
+  EXPECT_EQ(receive(port, 1), "\x82");
+  port.send("\xda\xc4\xbf");
+  EXPECT_EQ(read_bytes(tcp.client, 9), "┌─┐");
+  port.close();
+}
+
+TEST(SerialLine, ACharsetThatNamesNoSetOpensNoLine) {
+  Pty pty;
+  LinuxCallerLine port(
+      environment({{"ZELMOR_COM1", pty.slave_name}, {"ZELMOR_CHARSET", "latin1"}}));
+  open_port(port, 1);
+  EXPECT_TRUE(port.carrier_lost());
+  EXPECT_EQ(port.open_error(), "ZELMOR_CHARSET=latin1 is none of cp437, utf8 and auto");
+  EXPECT_EQ(port.fd(), -1);
 }
 
 }  // namespace
@@ -400,17 +477,18 @@ TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
 namespace {
 
 // A host that hands the TCP connection over as standard input and output
-// gives the door two descriptors of one socket: still telnet, and no Nagle
-// delay on what the door sends.
-TEST(SerialLine, TwoDescriptorsOfOneTcpSocketSpeakTelnet) {
+// gives the door two descriptors of one socket: one line, plain bytes (the
+// host has done telnet), and no Nagle delay on what the door sends.
+TEST(SerialLine, TwoDescriptorsOfOneTcpSocketArePlainBytesWithoutDelay) {
   Loopback tcp;
   const int second = dup(tcp.door);
   const std::string line = "fd:" + std::to_string(tcp.door) + "," + std::to_string(second);
   LinuxCallerLine port(environment({{"ZELMOR_COM1", line}}));
   open_port(port, 1);
-  EXPECT_TRUE(port.telnet());
-  const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
-  EXPECT_EQ(read_bytes(tcp.client, offer.size()), offer);
+  EXPECT_FALSE(port.telnet());
+  port.send("\xff");
+  EXPECT_EQ(read_bytes(tcp.client, 1), "\xff");
+  EXPECT_TRUE(nothing_more(tcp.client)) << "the door offered telnet options";
   int no_delay = 0;
   socklen_t length = sizeof no_delay;
   ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
@@ -531,7 +609,7 @@ TEST(SerialLine, AnOfferedSocketIsTheLineOnlyWhenNoneIsNamed) {
   offered.offer_socket(tcp.door);
   open_port(offered, 1);
   EXPECT_EQ(offered.fd(), tcp.door);
-  EXPECT_TRUE(offered.telnet());
+  EXPECT_FALSE(offered.telnet());
   offered.close();
 
   Pty pty;
@@ -562,8 +640,8 @@ TEST(SerialLine, ConnectReachesTheHostsPortWithRawBytes) {
   EXPECT_FALSE(port.telnet());
   port.send("\xff\xfb\x01");
   EXPECT_EQ(read_bytes(host, 3), "\xff\xfb\x01");
-  write_bytes(host, "\xff\r");
-  EXPECT_EQ(receive(port, 2), "\xff\r");
+  write_bytes(host, "x\r");
+  EXPECT_EQ(receive(port, 2), "x\r");
   close(host);
   EXPECT_TRUE(wait_for_carrier_loss(port));
   port.close();

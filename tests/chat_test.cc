@@ -120,7 +120,7 @@ TEST_F(ChatTest, SilenceEndsTheRunAfter120SecondsFromTheLastKey) {
   env.console.press({'a'}, 100);
   EXPECT_THROW(sysop_chat(), EndRun);
   EXPECT_NEAR(env.clock.now - start, 220, 0.01);
-  EXPECT_NE(env.line.sent.find("  No activity time limit expired."), std::string::npos);
+  EXPECT_EQ(game.run.ending_message, "\r\n  No activity time limit expired.\r\n");
   EXPECT_LE(env.clock.wait_calls, 4);  // it slept through, no spinning
 }
 

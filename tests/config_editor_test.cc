@@ -101,7 +101,9 @@ TEST_P(ConfigStart, CreatesOnlyMissingFilesAndNeverReplacesOne) {
   env.files.files = c.files;
   env.files.unreadable = c.unreadable;
   press(env, {"X"});
-  EXPECT_EQ(run_program("CONFIG"), 0);
+  // Settings it may not use end CONFIG before the menu, with a status that
+  // says it failed.
+  EXPECT_EQ(run_program("CONFIG"), c.menu_shown ? 0 : 1);
   EXPECT_EQ(without_sysop_log(env.files.files), c.expected);
   if (*c.message != '\0') {
     EXPECT_NE(env.console.written.find(c.message), std::string::npos) << env.console.written;
@@ -389,7 +391,7 @@ TEST_F(ConfigEditorTest, XLeavesTheSecuritiesGroup) {
 TEST_F(ConfigEditorTest, AFailedSaveKeepsTheMenuAndTheFile) {
   env.files.fail_from(1);
   press(env, {"bc5\rxs"});
-  run_program("CONFIG");
+  EXPECT_EQ(run_program("CONFIG"), 1);         // the sysop left with the edit unsaved
   EXPECT_EQ(config_value(CV_MIN_JACKPOT), 5);  // the edit is still there to save
   EXPECT_NE(env.console.written.find("ZELMOR.CFG could not be saved"), std::string::npos);
   EXPECT_EQ(env.console.video_row(9).substr(28, 23), "Main Configuration Menu");

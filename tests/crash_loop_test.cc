@@ -7,6 +7,7 @@
 // run. The kill -9 trials of the real program (tests/e2e) check the same
 // from outside, at random moments; this loop misses no moment in between.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "tests/fakes/scripted_caller.h"
 #include "tests/harness/crash_trials.h"
 #include "tests/harness/door_setup.h"
+#include "tests/harness/host_emulator.h"
 
 namespace {
 
@@ -56,11 +58,17 @@ struct CrashCase {
   const char* command = "RUN";
   std::vector<int> console_keys = {};  // the sysop's, for the editor
   const char* caller = "JOHN";
+  // The caller comes from a host with a minute bank: a DOOR32.SYS, his time
+  // going back through MODUSER.DAT.
+  bool minute_bank = false;
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) {
   *os << c.name;
 }
+
+constexpr const char* DOOR32_SYS = "DOOR32.SYS";
+constexpr const char* MODUSER_DAT = "MODUSER.DAT";
 
 std::string drop_file(const std::string& caller) {
   std::string content;
@@ -76,7 +84,7 @@ std::string drop_file(const std::string& caller) {
 Files directory(const CrashCase& c) {
   const FakeEnv env;  // the notices' date and time
   set_default_config();
-  game.drop_file_path.set(harness::DROP_FILE);
+  game.drop_file_path.set(c.minute_bank ? DOOR32_SYS : harness::DROP_FILE);
   game.last_maintenance_date.set(TODAY);
   config_value(CV_CURRENT_JACKPOT) = 400;
   config_value(CV_MIN_JACKPOT) = 0;
@@ -102,7 +110,12 @@ Files directory(const CrashCase& c) {
     LogRecord record = new_log_record("MARY transfered 5 minutes to your account.", owner);
     files[LOG_FILE_NAME] += encode_log_record(record);
   }
-  files[harness::DROP_FILE] = drop_file(c.caller);
+  if (c.minute_bank) {
+    files[DOOR32_SYS] = "2\r\n5\r\n0\r\nBBS\r\n1\r\nReal Name\r\n" + std::string(c.caller) +
+                        "\r\n100\r\n60\r\n1\r\n1\r\n";
+  } else {
+    files[harness::DROP_FILE] = drop_file(c.caller);
+  }
   reset_game_state();
   return files;
 }
@@ -117,8 +130,12 @@ struct RunResult {
   bool script_done = false;
 };
 
+// The environment every run_case starts its door with, as a BBS sets it.
+std::map<std::string, std::string> door_variables;
+
 RunResult run_case(const CrashCase& c, const Files& files, int operations) {
   FakeEnv env;
+  env.process.variables = door_variables;
   env.files.files = files;
   script_random_fractions(c.draws);
   for (std::size_t i = 0; i < c.console_keys.size(); ++i)
@@ -169,6 +186,70 @@ TEST_P(CrashLoop, FilesStayWholeAndNoMinuteAppears) {
     EXPECT_EQ(harness::torn_files_in(reader(next.files)), "") << "after the next caller";
     EXPECT_LE(harness::books_with_jackpot_in(reader(next.files)), books)
         << "minutes were created by the next caller";
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The same loop under a host with a minute bank, whose side is that bank
+// as the host finds it after reading MODUSER.DAT back (and deleting it)
+// once each run has ended. The books through its eyes, the accounts, the
+// jackpot and the bank, never grow.
+class HostBankCrashLoop : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  static constexpr int BANK = 25;
+  void TearDown() override { door_variables.clear(); }
+  // Runs the case with the host's bank, then has the host read it back.
+  RunResult run_with_bank(const CrashCase& c, const Files& files, int operations, int& bank) {
+    door_variables["ZELMOR_TIME_RETURN"] = "moduser";
+    door_variables["ZELMOR_MINUTE_BANK"] = std::to_string(bank);
+    RunResult result = run_case(c, files, operations);
+    const auto found = result.files.find(MODUSER_DAT);
+    bool whole = true;
+    bank = harness::minute_bank_after_door(
+        found == result.files.end() ? std::nullopt : std::optional<std::string>(found->second),
+        bank, whole);
+    EXPECT_TRUE(whole) << "MODUSER.DAT is torn";
+    result.files.erase(MODUSER_DAT);
+    return result;
+  }
+  static int64_t books(const Files& files, int bank) {
+    return harness::books_with_jackpot_in(reader(files)) + 60LL * bank;
+  }
+  static std::string torn(const Files& files) {
+    std::string found = harness::torn_files_in(reader(files));
+    const std::string no_34_line_file = "The drop file is torn. ";
+    if (const size_t at = found.find(no_34_line_file); at != std::string::npos)
+      found.erase(at, no_34_line_file.size());
+    return found;
+  }
+};
+
+TEST_P(HostBankCrashLoop, NoMinuteAppearsInTheBooksThroughTheHostsEyes) {
+  CrashCase c = GetParam();
+  c.minute_bank = true;
+  const Files start = directory(c);
+  const int64_t before = books(start, BANK);
+  int clean_bank = BANK;
+  const RunResult clean = run_with_bank(c, start, 1 << 20, clean_bank);
+  ASSERT_TRUE(clean.script_done) << "the script did not run to its end:\n" << clean.sent;
+  ASSERT_NE(clean.sent.find(c.ending), std::string::npos) << "no '" << c.ending << "':\n"
+                                                          << clean.sent;
+  ASSERT_EQ(torn(clean.files), "");
+  ASSERT_LE(books(clean.files, clean_bank), before);
+
+  for (int n = 0; n <= clean.operations; ++n) {
+    SCOPED_TRACE("crashed after file operation " + std::to_string(n) + " of " +
+                 std::to_string(clean.operations));
+    int bank = BANK;
+    const RunResult crashed = run_with_bank(c, start, n, bank);
+    EXPECT_EQ(torn(crashed.files), "");
+    EXPECT_LE(books(crashed.files, bank), before) << "minutes were created";
+    CrashCase next_caller{"next caller", {{"Select Command [", "q"}}, ""};
+    next_caller.minute_bank = true;
+    const RunResult next = run_with_bank(next_caller, crashed.files, 1 << 20, bank);
+    EXPECT_NE(next.sent.find("Welcomes "), std::string::npos) << next.sent;
+    EXPECT_EQ(torn(next.files), "") << "after the next caller";
+    EXPECT_LE(books(next.files, bank), before) << "minutes were created by the next caller";
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -263,5 +344,15 @@ INSTANTIATE_TEST_SUITE_P(
             "NewCallersExit", {MENU_QUIT}, "Exiting To BBS...", nullptr, {}, "RUN", {}, "NEWCOMER"},
         CrashCase{"EditorSave", {}, "", nullptr, {}, "CONFIG", keys("bc5\rxs")}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Operations, HostBankCrashLoop,
+                         ::testing::Values(CrashCase{"Deposit", then_quit(DEPOSIT), "Done!"},
+                                           CrashCase{"Withdrawal", then_quit(WITHDRAWAL), "Done!"},
+                                           CrashCase{"Transfer", then_quit(TRANSFER), "Done!"},
+                                           CrashCase{"DepositThenTransfer",
+                                                     then_quit(DEPOSIT + TRANSFER), "Done!"},
+                                           CrashCase{"LotteryWin", then_quit(LOTTERY),
+                                                     "You Matched 4", nullptr, JACKPOT_DRAW}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

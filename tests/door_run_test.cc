@@ -275,6 +275,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"AnsiIsExact", nullptr, "true", "Sorry, ANSI is required...\r\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// DOOR32.SYS comm type 2 whose line 2 is no descriptor number names no line
+// the door can open: refused before anything is taken, where the number
+// would otherwise have read as 0 (standard input, a local caller) or, below
+// 0, as the first serial port. The sysop's own ZELMOR_COM1 still names it.
+TEST_F(DoorRunTest, ADoor32SocketThatIsNoNumberIsALineThatCannotBeOpened) {
+  for (const char* handle : {"abc", "-3"}) {
+    env.files.files["DOOR32.SYS"] = drop_file(
+        {{1, "2"}, {2, handle}, {6, "Arthur Dent"}, {7, "ZAPHOD"}, {9, "60"}, {10, "1"}}, 11);
+    const auto before = env.files.files;
+    env.console.written.clear();
+    env.console.type("q", 1);  // ends a run that was let in
+    EXPECT_EQ(run_program("RUN", "DOOR32.SYS"), 0);
+    EXPECT_NE(
+        env.console.written.find("The caller's line cannot be opened: DOOR32.SYS line 2 (\"" +
+                                 std::string(handle) + "\") names no socket. Terminating program."),
+        std::string::npos)
+        << env.console.written;
+    EXPECT_EQ(without_sysop_log(env.files.files), without_sysop_log(before)) << handle;
+  }
+  env.process.variables["ZELMOR_COM1"] = "stdio";
+  env.console.written.clear();
+  env.console.type("q", 1);
+  run_program("RUN", "DOOR32.SYS");
+  env.process.variables.erase("ZELMOR_COM1");
+  EXPECT_EQ(env.console.written.find("names no socket"), std::string::npos);
+  EXPECT_EQ(decode_user_record(env.files.files["ZLMRUSER.DAT"]).name.trimmed(), "ZAPHOD");
+}
+
 TEST_F(DoorRunTest, ADamagedConfigFileIsNeitherUsedNorOverwritten) {
   env.files.files["ZELMOR.CFG"] = std::string(100, 'x');
   const auto before = env.files.files;

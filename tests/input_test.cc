@@ -63,6 +63,14 @@ TEST_F(InputTest, SecondsLeftDropsTheFractionOfTheSecond) {
   EXPECT_EQ(seconds_left(), 540);
 }
 
+// A burst of megabytes is not held in memory: one key's read takes a
+// bounded chunk, and the rest is type-ahead, discarded.
+TEST_F(InputTest, ABurstIsTakenInABoundedChunk) {
+  env.line.arrive("q" + std::string(4 << 20, 'x'), 1);
+  EXPECT_EQ(get_key().size(), KEY_CHUNK_LIMIT);
+  EXPECT_FALSE(env.line.input_waiting());
+}
+
 TEST_F(InputTest, GetKeyWaitsWhileTenSecondsAreLeft) {
   game.run.time_budget = 20;
   env.line.arrive("d", 10);  // 10 seconds left when it arrives
@@ -76,22 +84,21 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
   EXPECT_EQ(gone_reason([&] { get_key(&timed_out); }), RunEnd::time);
   EXPECT_TRUE(timed_out);
   EXPECT_TRUE(game.run.quit_requested);
-  EXPECT_NE(env.line.sent.find("\r\n  Your time has expired.\r\n"), std::string::npos);
+  EXPECT_EQ(game.run.ending_message, "\r\n  Your time has expired.\r\n");
   EXPECT_NEAR(env.clock.now - game.run.start_time_of_day, 10, 0.01);
 }
 
 TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
   game.run.time_budget = 0;
   EXPECT_THROW(get_key(), EndRun);
-  EXPECT_NE(env.console.written.find("  Your time has expired."), std::string::npos);
+  EXPECT_EQ(game.run.ending_message, "\r\n  Your time has expired.\r\n");
 }
 
 TEST_F(InputTest, InactivityEndsTheRunAfter120Seconds) {
   const double start = env.clock.now;
   EXPECT_EQ(gone_reason([] { get_key(); }), RunEnd::inactivity);
   EXPECT_NEAR(env.clock.now - start, 120, 0.01);
-  EXPECT_NE(env.line.sent.find("\x1b[2J\r\n  No activity time limit expired.\r\n"),
-            std::string::npos);
+  EXPECT_EQ(game.run.ending_message, "\r\n  No activity time limit expired.\r\n");
   // The idle door slept through: no spinning on the clock.
   EXPECT_LT(env.clock.wait_calls, 5);
 }
@@ -266,7 +273,8 @@ TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   env.line.arrive("\r", 450);
   EXPECT_THROW(read_line(4, 1), EndRun);
   EXPECT_TRUE(game.run.quit_requested);
-  EXPECT_NE(env.line.sent.find("12\r\n  Your time has expired.\r\n"), std::string::npos);
+  EXPECT_TRUE(env.line.sent.ends_with("12"));
+  EXPECT_EQ(game.run.ending_message, "\r\n  Your time has expired.\r\n");
   EXPECT_NEAR(env.clock.monotonic - start, 290, 0.01);
 }
 

@@ -186,8 +186,8 @@ TEST_F(LogViewerTest, ThePanelsComeBackAfterTheLastKey) {
 
 // Seven of the caller's notices in a log of 3,000 records, several at the
 // seams where a search reads its next block: every notice on its page in
-// file order, exactly those marked, and the log read once, not once per
-// notice found.
+// file order, exactly those marked, the log opened and read once, not once
+// per notice found or per block, and its marks flushed once.
 TEST_F(LogViewerTest, NoticesAcrossAManyBlockLogAreShownInOrderAndTheLogIsReadOnce) {
   const std::vector<int> mine = {0, 1023, 1024, 1500, 2047, 2048, 2999};
   std::vector<int> expected_flags(3000, 0);
@@ -203,6 +203,8 @@ TEST_F(LogViewerTest, NoticesAcrossAManyBlockLogAreShownInOrderAndTheLogIsReadOn
     }
   }
   env.files.bytes_read = 0;
+  env.files.opens = 0;
+  env.files.syncs = 0;
   view(3);
   ASSERT_EQ(key_waits(), 3);
   expect_page(at_wait(1).screen, page({entry(1, 1), entry(2, 2), entry(3, 3)}, false));
@@ -210,11 +212,14 @@ TEST_F(LogViewerTest, NoticesAcrossAManyBlockLogAreShownInOrderAndTheLogIsReadOn
   expect_page(at_wait(3).screen, page({entry(1, 7)}, true));
   EXPECT_EQ(seen_flags(), expected_flags);
   EXPECT_LE(env.files.bytes_read, static_cast<int64_t>(log().size()));
+  EXPECT_EQ(env.files.opens, 1);
+  EXPECT_EQ(env.files.syncs, 1);
 }
 
-// The marks are flushed before each key wait, where a run may end: once the
-// run is over, a crash of the whole system loses none of them, whether the
-// caller read to the end or hung up at the first page.
+// The marks are flushed when the view ends, also when the run ends at one
+// of its key waits: once the run is over, a crash of the whole system loses
+// none of them, whether the caller read to the end or hung up at the first
+// page.
 TEST_F(LogViewerTest, MarksShownOutliveASystemCrashOnceTheRunHasEnded) {
   post_interleaved(4);
   view(2);

@@ -220,6 +220,7 @@ TEST_F(LotteryTest, AJackpotAboveTheCapIsRecordedWhole) {
   EXPECT_EQ(user_slot(1).balance, 3000);
   EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 180);
   EXPECT_EQ(game.great_orb.wins(1).minutes, 4000);
+  EXPECT_EQ(game.run.tally.won, 1005);  // the sysop's log gives what was credited
   EXPECT_EQ(result(), YELLOW + "My Number: 5555  Your Number: 5555  You Matched 4. You " + WHITE +
                           "Win 4000 min-JACKPOT!");
 }
@@ -229,6 +230,7 @@ TEST_F(LotteryTest, AWinNeverLowersABalanceAboveALoweredCap) {
   buy("1999", 1000);
   EXPECT_EQ(user_slot(1).balance, 3495);  // the ticket paid, nothing cut
   EXPECT_EQ(game.great_orb.wins(1).minutes, 15);
+  EXPECT_EQ(game.run.tally.won, 0);
 }
 
 TEST_F(LotteryTest, APayoffLargerThanTheJackpotLiftsItToTheMinimum) {

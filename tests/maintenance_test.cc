@@ -192,6 +192,19 @@ TEST_F(MaintenanceTest, StatisticsAndDateResetTheRestOfTheSettingsKept) {
             "Done!\r\n\x1b[2J");
 }
 
+// "Done!" stays a second for whoever watches; started with no terminal at
+// all, as cron starts it, MAINT ends at once.
+TEST_F(MaintenanceTest, DoneStaysASecondOnlyWhereAScreenShowsIt) {
+  for (const bool screen : {true, false}) {
+    write_settings(1, 0);
+    env.console.has_screen = screen;
+    const double waited_before = env.clock.total_waited;
+    run_program("MAINT");
+    EXPECT_EQ(env.clock.total_waited - waited_before >= 1, screen) << screen;
+    EXPECT_EQ(files()[CONFIG_FILE_NAME].substr(144, 10), TODAY) << screen;
+  }
+}
+
 TEST_F(MaintenanceTest, ASecondRunTheSameDayShowsAndChangesNothing) {
   write_settings(1, 2);
   write_accounts({account("A", 10, 3), account("B", 0, 1)});

@@ -7,16 +7,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/drop_file.h"
+#include "data/game_state.h"
+#include "platform/env.h"
+#include "tests/fakes/fake_env.h"
 #include "tests/harness/test_names.h"
 
 namespace {
@@ -31,21 +38,18 @@ class PosixFilesTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  // A file laid out for a test, created or truncated, outside the door's
+  // own rules.
+  static bool put(const std::string& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+  }
 
   std::string directory_;
   PosixFileSystem files_;
 };
-
-TEST_F(PosixFilesTest, WriteFileCreatesAndTruncates) {
-  const std::string name = path("ZELMOR.CFG");
-  ASSERT_TRUE(files_.write_file(name, std::string("long content\0\xff", 14)));
-  EXPECT_EQ(files_.read_file(name), std::string("long content\0\xff", 14));
-  ASSERT_TRUE(files_.write_file(name, "short"));
-  EXPECT_EQ(files_.read_file(name), "short");
-  EXPECT_EQ(files_.file_size(name), 5);
-  ASSERT_TRUE(files_.write_file(name, ""));
-  EXPECT_EQ(files_.read_file(name), "");
-}
 
 TEST_F(PosixFilesTest, MissingFiles) {
   const std::string name = path("NONE.DAT");
@@ -67,7 +71,7 @@ TEST_F(PosixFilesTest, DirectoryIsNoFile) {
 
 TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
   const std::string name = path("ZLMRUSER.DAT");
-  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  ASSERT_TRUE(put(name, "0123456789"));
   EXPECT_EQ(files_.read_at(name, 2, 3), "234");
   EXPECT_EQ(files_.read_at(name, 8, 5), "89");
   EXPECT_EQ(files_.read_at(name, 10, 5), "");
@@ -80,7 +84,7 @@ TEST_F(PosixFilesTest, ReadAtGivesFewerBytesAtTheEnd) {
 // earlier, longer read left in it.
 TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
   const std::string name = path("ZELMOR.LOG");
-  ASSERT_TRUE(files_.write_file(name, "0123456789"));
+  ASSERT_TRUE(put(name, "0123456789"));
   std::string block = "left over from before, longer than the file";
   ASSERT_TRUE(files_.read_at_into(name, 0, 6, block));
   EXPECT_EQ(block, "012345");
@@ -91,9 +95,35 @@ TEST_F(PosixFilesTest, ReadAtIntoReusesTheBuffer) {
   EXPECT_FALSE(files_.read_at_into(path("NONE.DAT"), 0, 6, block));
 }
 
+// A file held open: reads at offsets (fewer at the end), writes only when
+// opened to update, and appends made by name meanwhile are read too.
+TEST_F(PosixFilesTest, AFileHeldOpenReadsAndWritesAtOffsets) {
+  const std::string name = path("ZELMOR.LOG");
+  EXPECT_EQ(files_.open_to_read(name), nullptr);
+  EXPECT_EQ(files_.open_to_read(directory_), nullptr);
+  const std::unique_ptr<OpenedFile> update = files_.open_to_update(name);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(files_.read_file(name), "") << "created empty";
+  ASSERT_TRUE(files_.append(name, "0123456789"));
+  char room[8];
+  EXPECT_EQ(update->read_at(6, room, 8), 4);
+  EXPECT_EQ(std::string(room, 4), "6789");
+  EXPECT_EQ(update->read_at(10, room, 8), 0);
+  EXPECT_EQ(update->read_at(-1, room, 8), -1);
+  ASSERT_TRUE(update->write_at_unsynced(2, "XY"));
+  EXPECT_TRUE(update->sync());
+  EXPECT_EQ(files_.read_file(name), "01XY456789");
+
+  const std::unique_ptr<OpenedFile> read = files_.open_to_read(name);
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(read->write_at_unsynced(0, "no"));
+  EXPECT_EQ(read->read_at(0, room, 4), 4);
+  EXPECT_EQ(std::string(room, 4), "01XY");
+}
+
 TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
   const std::string name = path("ZLMRUSER.DAT");
-  ASSERT_TRUE(files_.write_file(name, "aaaaaa"));
+  ASSERT_TRUE(put(name, "aaaaaa"));
   ASSERT_TRUE(files_.write_at(name, 2, "XY"));
   EXPECT_EQ(files_.read_file(name), "aaXYaa");
   ASSERT_TRUE(files_.write_at(name, 6, "end"));
@@ -123,8 +153,8 @@ TEST_F(PosixFilesTest, CreateNewIsExclusive) {
 TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
   const std::string from = path("ZLMRLOG.TMP");
   const std::string to = path("ZELMOR.LOG");
-  ASSERT_TRUE(files_.write_file(from, "new"));
-  ASSERT_TRUE(files_.write_file(to, "old"));
+  ASSERT_TRUE(put(from, "new"));
+  ASSERT_TRUE(put(to, "old"));
   ASSERT_TRUE(files_.rename(from, to));
   EXPECT_FALSE(files_.readable(from));
   EXPECT_EQ(files_.read_file(to), "new");
@@ -133,7 +163,7 @@ TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
 TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(directory_);
-  const bool written = files_.write_file("ZELMOR.CFG", "here");
+  const bool written = files_.replace_file("ZELMOR.CFG", "here");
   std::filesystem::current_path(before);
   ASSERT_TRUE(written);
   EXPECT_EQ(files_.read_file(path("ZELMOR.CFG")), "here");
@@ -146,7 +176,7 @@ TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
 TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
   std::filesystem::create_directory(path("bbs"));
   const std::string target = path("bbs/DOOR.SYS");
-  ASSERT_TRUE(files_.write_file(target, "old"));
+  ASSERT_TRUE(put(target, "old"));
   std::filesystem::create_symlink(target, path("DOOR.SYS"));
   ASSERT_TRUE(files_.replace_file(path("DOOR.SYS"), "new content"));
   EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
@@ -158,7 +188,7 @@ TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
 TEST_F(PosixFilesTest, ReplaceFileKeepsThePermissionBits) {
   for (const auto mode : {std::filesystem::perms(0666), std::filesystem::perms(0600)}) {
     const std::string name = path("ZELMOR.CFG");
-    ASSERT_TRUE(files_.write_file(name, "old"));
+    ASSERT_TRUE(put(name, "old"));
     std::filesystem::permissions(name, mode);
     ASSERT_TRUE(files_.replace_file(name, "new"));
     EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::mask, mode);
@@ -200,7 +230,7 @@ void age(const std::string& name) {
 TEST_F(PosixFilesTest, AStampChangesWithEveryWriteAndOnlyThen) {
   const std::string name = path("ZELMOR.CFG");
   EXPECT_EQ(files_.file_stamp(name), "");
-  ASSERT_TRUE(files_.write_file(name, "settings"));
+  ASSERT_TRUE(put(name, "settings"));
   EXPECT_EQ(files_.file_stamp(name), "") << "just written: a change could hide in its tick";
   age(name);
   const std::string old = files_.file_stamp(name);
@@ -227,7 +257,7 @@ TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
   EXPECT_FALSE(files_.readable(name));
 
   // A marker whose owner died holds no lock: the next one takes it over.
-  ASSERT_TRUE(files_.write_file(name, ""));
+  ASSERT_TRUE(put(name, ""));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
   EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_TRUE(files_.release_marker(name));
@@ -251,6 +281,36 @@ TEST_F(PosixFilesTest, AMarkerThatCannotBeCreatedSaysWhy) {
   EXPECT_EQ(result.reason, "No such file or directory");
 }
 
+// A file system without locks (ENOLCK on some network mounts) must not pass
+// for "ours": a marker without its lock would be taken over as stale by the
+// next node while this caller is still inside.
+TEST_F(PosixFilesTest, AMarkerWhoseLockFailsIsRefusedWithTheReason) {
+  const std::string name = path("ZELMORIN.USE");
+  PosixFileSystem::TEST_fail_locks_with(ENOLCK);
+  const FileSystem::MarkerResult fresh = files_.take_marker(name);
+  ASSERT_TRUE(close(open(name.c_str(), O_WRONLY | O_CREAT, 0600)) == 0);  // one left behind
+  const FileSystem::MarkerResult left = files_.take_marker(name);
+  PosixFileSystem::TEST_fail_locks_with(0);
+  EXPECT_EQ(fresh.state, FileSystem::MarkerState::failed);
+  EXPECT_EQ(fresh.reason, "No locks available");
+  EXPECT_EQ(left.state, FileSystem::MarkerState::failed);
+  EXPECT_EQ(left.reason, "No locks available");
+  EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
+}
+
+// An appender that holds the log's lock and never lets go costs the next
+// line, not the caller: the append gives up after its bound.
+TEST_F(PosixFilesTest, AnAppendGivesUpOnALockThatIsNeverLetGo) {
+  const std::string name = path("ZELMSYS.LOG");
+  ASSERT_TRUE(files_.append(name, "one\n"));
+  const int stuck = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(stuck, LOCK_EX), 0);
+  EXPECT_FALSE(files_.append(name, "two\n"));
+  close(stuck);
+  ASSERT_TRUE(files_.append(name, "three\n"));
+  EXPECT_EQ(files_.read_file(name), "one\nthree\n");
+}
+
 TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
   const std::string name = path("ZELMOR.LCK");
   ASSERT_EQ(files_.try_lock(name).state, FileSystem::LockState::locked);
@@ -268,7 +328,7 @@ TEST_F(PosixFilesTest, ALockKeepsOthersOutUntilItsLastUnlock) {
 TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
   const std::string like = path("ZLMRUSER.DAT");
   const std::string name = path("ZLMRUSER.NEW");
-  ASSERT_TRUE(files_.write_file(like, "old"));
+  ASSERT_TRUE(put(like, "old"));
   ASSERT_EQ(::chmod(like.c_str(), 0640), 0);
   ASSERT_TRUE(files_.write_new_file(name, "new", like));
   EXPECT_EQ(files_.read_file(name), "new");
@@ -294,15 +354,15 @@ class PlantedLink : public PosixFilesTest {
     PosixFilesTest::SetUp();
     files_.report_refused_links_to([this](const std::string& text) { told_.push_back(text); });
   }
-  // A file of `content` owned by another user, with a link to it at `name`.
+  // A root-only file of `content`, with a link to it at `name` that another
+  // user (nobody) planted.
   bool plant_link_to_foreign_file(const std::string& name, const std::string& content) {
     if (::geteuid() != 0) return false;
     const std::string target = path("victim");
     std::filesystem::remove(target);
-    if (!files_.write_file(target, content) || ::chown(target.c_str(), 65534, 65534) != 0 ||
-        ::chmod(target.c_str(), 0600) != 0)
-      return false;
-    return ::symlink(target.c_str(), path(name).c_str()) == 0;
+    if (!put(target, content) || ::chmod(target.c_str(), 0600) != 0) return false;
+    return ::symlink(target.c_str(), path(name).c_str()) == 0 &&
+           ::lchown(path(name).c_str(), 65534, 65534) == 0;
   }
   std::vector<std::string> told_;
 };
@@ -320,9 +380,13 @@ struct LinkedWrite {
 const LinkedWrite LINKED_WRITES[] = {
     {"append", [](FileSystem& f, const std::string& n) { return f.append(n, "notice"); }},
     {"write_at", [](FileSystem& f, const std::string& n) { return f.write_at(n, 0, "notice"); }},
-    {"write_file", [](FileSystem& f, const std::string& n) { return f.write_file(n, "notice"); }},
     {"replace_file",
      [](FileSystem& f, const std::string& n) { return f.replace_file(n, "notice"); }},
+    {"open_to_update",
+     [](FileSystem& f, const std::string& n) {
+       const std::unique_ptr<OpenedFile> file = f.open_to_update(n);
+       return file && file->write_at_unsynced(0, "notice");
+     }},
     {"try_lock",
      [](FileSystem& f, const std::string& n) {
        return f.try_lock(n).state == FileSystem::LockState::locked;
@@ -379,7 +443,7 @@ TEST_F(PlantedLink, ALinkToAFileOfItsOwnOwnerIsWrittenThrough) {
   const std::string target = path("elsewhere.log");
   for (const LinkedWrite& write : LINKED_WRITES) {
     std::filesystem::remove(name);
-    ASSERT_TRUE(files_.write_file(target, "old"));
+    ASSERT_TRUE(put(target, "old"));
     ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
     EXPECT_TRUE(write.write(files_, name)) << write.name;
     EXPECT_TRUE(std::filesystem::is_symlink(name)) << write.name;
@@ -391,11 +455,32 @@ TEST_F(PlantedLink, ALinkToAFileOfItsOwnOwnerIsWrittenThrough) {
   EXPECT_TRUE(told_.empty());
 }
 
-// The drop file is the BBS's: its link is followed whoever owns the target.
-TEST_F(PlantedLink, TheBbsFileIsWrittenThroughAnyLink) {
-  if (!plant_link_to_foreign_file("DOOR.SYS", "old")) GTEST_SKIP() << "needs root";
-  EXPECT_TRUE(files_.replace_bbs_file(path("DOOR.SYS"), "new"));
-  EXPECT_EQ(files_.read_file(path("victim")), "new");
+// The drop file follows the door's own rule: a DOOR.SYS link that another
+// user planted in a shared node directory leads nowhere.
+TEST_F(PlantedLink, ADropFileLinkOfAnotherUserIsNotWrittenThrough) {
+  if (!plant_link_to_foreign_file("DOOR.SYS", "root only\r\n")) GTEST_SKIP() << "needs root";
+  FakeEnv fake;
+  Env platform = env();
+  platform.files = &files_;
+  install_env(platform);
+  game.run.drop_file_argument = path("DOOR.SYS");
+  EXPECT_FALSE(drop_file_rewrite("COM1:\r\n"));
+  EXPECT_EQ(files_.read_file(path("victim")), "root only\r\n");
+  EXPECT_EQ(told_, std::vector<std::string>{path("DOOR.SYS") + " " + FOREIGN});
+}
+
+// A link of root's is the sysop's own arrangement whoever owns the file it
+// names (a drop file the BBS's user writes, linked by root): written
+// through, the link kept.
+TEST_F(PlantedLink, ALinkOfRootsIsWrittenThroughToAnyOwnersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string target = path("node1.sys");
+  ASSERT_TRUE(put(target, "old"));
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink(target.c_str(), path("DOOR.SYS").c_str()), 0);
+  EXPECT_TRUE(files_.replace_file(path("DOOR.SYS"), "new"));
+  EXPECT_EQ(files_.read_file(target), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
   EXPECT_TRUE(told_.empty());
 }
 
@@ -419,7 +504,7 @@ class CutShortWrite : public PosixFilesTest, public testing::WithParamInterface<
 TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
   const std::string name = path("ZLMRUSER.DAT");
   const std::string old_content(58, 'A');
-  ASSERT_TRUE(files_.write_file(name, old_content));
+  ASSERT_TRUE(put(name, old_content));
   const std::string record(58, 'B');
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -438,6 +523,37 @@ TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
   EXPECT_EQ(files_.read_file(name), old_content);
+}
+
+// A drop file in a directory the door's user may not write is rewritten in
+// place; a size limit one byte short of the new content must leave the old
+// bytes, not a file whose last line lost its line end. The child runs as
+// nobody, so the closed directory holds for it.
+TEST_F(PosixFilesTest, AnInPlaceRewriteCutShortLeavesTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  const std::string name = path("DOOR.SYS");
+  std::string old_content;
+  for (int n = 1; n <= 52; ++n) old_content += "line " + std::to_string(n) + "\r\n";
+  ASSERT_TRUE(put(name, old_content));
+  ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
+  const std::string new_content = old_content + "x\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // as the door's handlers set it
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const rlimit limit{new_content.size() - 1, new_content.size() - 1};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    PosixFileSystem files;
+    _exit(files.replace_file(name, new_content) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the rewrite reported success";
+  EXPECT_EQ(files_.read_file(name), old_content);
+  EXPECT_EQ(std::filesystem::directory_iterator(directory_)->path(), name);  // no temporary
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CutShortWrite,

@@ -153,6 +153,28 @@ TEST_F(RobSomebodyTest, ARandomVictimOfTwoAccountsIsAlwaysTheOther) {
   EXPECT_EQ(stored_account(env, 2).balance, 87);
 }
 
+// A victim drawn at random whose record cannot be read (a disk error) is
+// not robbed: the slot still holds another account, which the settlement
+// would store over his. Nothing of the attempt is left, the caller reads the
+// Part's "Aborting Crime." and the sysop's log names the record.
+TEST_F(RobSomebodyTest, ARandomVictimWhoseRecordCannotBeReadIsNotRobbed) {
+  load_slot(env, 2, 3);  // JOHNNY, from an earlier look-up
+  const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
+  env.console.type("r");
+  script_random_fractions({draw(1, 3), 0.5});
+  env.files.fail_reads_of(ACCOUNT_FILE_NAME);
+  const double started = env.clock.monotonic;
+  rob_somebody();
+  EXPECT_EQ(lines().back(), GREEN + "Aborting Crime.");
+  EXPECT_GE(env.clock.monotonic - started, 2);
+  expect_no_trace();
+  EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find(
+                "ZLMRUSER.DAT: record 2 could not be read: Input/output error."),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
+}
+
 TEST_F(RobSomebodyTest, ABalanceEqualToTheFeeMayRobAndLeavesZero) {
   store_accounts(env, {account("JOHN", 5), account("MARY", 0)});
   load_slot(env, 1, 1);

@@ -362,6 +362,34 @@ INSTANTIATE_TEST_SUITE_P(
                  5}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The prisoner of cell 3 whose record cannot be read (a disk error) is not
+// released: the slot holds the victim, and writing it back as the prisoner
+// would put MARY's fields over his account. He stays in jail as his record
+// says, gets no notice, and the sysop's log names the record.
+TEST_F(SettleRobberyTest, APrisonerWhoseRecordCannotBeReadIsNotReleased) {
+  game.jail_cells(1) = {3, 4, 1};
+  game.jail_cells(2) = {4, 3, 0};
+  game.jail_cells(3) = {5, 2, 3};
+  UserRecord prisoner = stored_account(env, 5);
+  prisoner.in_jail = 1;
+  prisoner.balance = 7;
+  env.files.files[ACCOUNT_FILE_NAME].replace(4 * ACCOUNT_RECORD_SIZE, ACCOUNT_RECORD_SIZE,
+                                             encode_user_record(prisoner));
+  env.files.fail_reads_of(ACCOUNT_FILE_NAME);
+  settle_robbery(fought(4, 2, OUTCOME_ARRESTED, 2, 0));
+  EXPECT_EQ(stored_account(env, 5), prisoner);
+  EXPECT_EQ(stored_account(env, MARY).time_cops, 1);
+  EXPECT_EQ(user_slot(1).in_jail, 1);
+  EXPECT_EQ(game.jail_cells(1).prisoner, JOHN);
+  EXPECT_EQ(game.jail_cells(3).prisoner, 4);
+  ASSERT_EQ(log_records(env).size(), 1u);  // MARY's notice alone
+  EXPECT_EQ(decode_log_record(log_records(env)[0]).owner, MARY);
+  EXPECT_NE(env.files.files["ZELMSYS.LOG"].find(
+                "ZLMRUSER.DAT: record 5 could not be read: Input/output error."),
+            std::string::npos)
+      << env.files.files["ZELMSYS.LOG"];
+}
+
 struct OrbCase {
   const char* name;
   int stolen;

@@ -81,7 +81,7 @@ TEST(MaintCommand, AMaintainedDayReachesTheSettingsThroughItsCommitAlone) {
 
 TEST(MaintCommand, WithoutSettingsSaysSoAndCreatesNothing) {
   FakeEnv env;
-  EXPECT_EQ(run_program("MAINT"), 0);
+  EXPECT_EQ(run_program("MAINT"), 1);
   EXPECT_TRUE(without_sysop_log(env.files.files).empty());
   EXPECT_EQ(env.console.written,
             "ZELMOR.CFG file not found, terminating program.\r\n"
@@ -90,7 +90,7 @@ TEST(MaintCommand, WithoutSettingsSaysSoAndCreatesNothing) {
 
 TEST(UsageScreen, StandsInVideoMemoryWithTheCursorOnRow13) {
   FakeEnv env;
-  EXPECT_EQ(run_program("HELP"), 0);
+  EXPECT_EQ(run_program("HELP"), 2);
   EXPECT_EQ(env.console.video_row(1).substr(33, 13), "ZELLMOOR v0.9");
   EXPECT_EQ(env.console.cells[1][34].attribute, 14);
   EXPECT_EQ(env.console.video_row(5).substr(4, 22), "Useage: ZELMOR command");

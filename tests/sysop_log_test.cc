@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"control characters", 7, "RUN", "12-24-2026",
                  std::string("A\nB\r\x1b[2J\x7f\0", 10) + "C",
                  "2026-12-24 21:04:05 node=7 RUN A?B??[2J??C\n"},
+        // 0x9b is a CSI to many terminals, alone or as U+009B in UTF-8;
+        // the bytes of other characters, UTF-8 or code page 437, stay.
+        LineCase{"C1 controls", 3, "RUN", "12-24-2026",
+                 "A\x9b"
+                 "2J\xc2\x9b"
+                 "0m\xc3\xa9\xe2\x94\x80\xe9",
+                 "2026-12-24 21:04:05 node=3 RUN A?2J?0m\xc3\xa9\xe2\x94\x80\xe9\n"},
         LineCase{"a date of another shape kept", 1, "CONFIG", "1996/3/15", "x",
                  "1996/3/15 21:04:05 node=1 CONFIG x\n"}),
     [](const auto& case_info) {
@@ -364,7 +371,113 @@ TEST_F(SysopLogTest, ZelmorNodeNamesTheNode) {
   EXPECT_EQ(unstamped(log_lines()[0]).substr(0, 12), "node=12 RUN ");
 }
 
+// A log cut off inside its last line (a full disk, an editor) keeps that
+// line whole and gets the next one on a line of its own.
+TEST_F(SysopLogTest, ALogMissingItsLastLineEndGetsTheNextLineOnItsOwn) {
+  env.files.files[LOG] = "2026-12-24 21:04:05 node=1 RUN end=qu";
+  run("RUN");
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u) << env.files.files[LOG];
+  EXPECT_EQ(lines[0], "2026-12-24 21:04:05 node=1 RUN end=qu");
+  EXPECT_EQ(unstamped(lines[1]).substr(0, 21), "node=- RUN end=quit c");
+}
+
+// A refusal before the caller is read still names the node, where the drop
+// file can be read: given after RUN, before the settings; the configured
+// one, as soon as it is read.
+TEST_F(SysopLogTest, EarlyRefusalsNameTheNodeOfTheDropFile) {
+  const std::string door32 = "2\r\n7\r\n0\r\nB\r\n1\r\nJOHN\r\nJOHN\r\n10\r\n30\r\n1\r\n4\r\n";
+  env.files.files["DOOR32.SYS"] = door32;
+  env.files.files.erase("ZELMOR.CFG");
+  run_program("RUN", "DOOR32.SYS");
+  env.process.variables["ZELMOR_TIME_RETURN"] = "nnone";
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  run_program("RUN", "DOOR32.SYS");
+  env.process.variables.erase("ZELMOR_TIME_RETURN");
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 6u) << env.files.files[LOG];
+  EXPECT_EQ(unstamped(lines[0]), "node=4 RUN ZELMOR.CFG file not found, terminating program.");
+  EXPECT_EQ(unstamped(lines[3]),
+            "node=4 RUN ZELMOR_TIME_RETURN=nnone is not a setting it knows. Terminating program.");
+  EXPECT_EQ(unstamped(lines[5]).substr(0, 23), "node=4 RUN end=refused ");
+}
+
 // ---- The local screen after a message that ended the run.
+
+// Why the run ends comes after the exit's clear, on both screens, so the
+// caller can read it; only a lost carrier has nobody to tell.
+struct EndingCase {
+  const char* what;
+  std::function<void(FakeEnv&)> setup;
+  const char* keys;
+  const char* message;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class EndingMessage : public SysopLogTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingMessage, StandsAfterTheLastClear) {
+  GetParam().setup(env);
+  run("RUN", GetParam().keys);
+  for (const std::string* screen : {&env.line.sent, &env.console.written}) {
+    const std::size_t message = screen->rfind(GetParam().message);
+    ASSERT_NE(message, std::string::npos) << *screen;
+    EXPECT_LT(screen->rfind("\x1b[2J"), message) << "the exit wiped it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndingMessage,
+    ::testing::Values(
+        EndingCase{"another node inside",
+                   [](FakeEnv& env) {
+                     env.files.files[IN_USE] = "";
+                     env.files.live_markers.insert(IN_USE);
+                   },
+                   "", "Sorry, program is currently in use on another node."},
+        EndingCase{"no account file",
+                   [](FakeEnv& env) { env.files.files.erase(ACCOUNT_FILE_NAME); }, "",
+                   "User Data not found...Inform the sysop!"},
+        EndingCase{"no activity", [](FakeEnv&) {}, "", "No activity time limit expired."},
+        EndingCase{"time gone",
+                   [](FakeEnv& env) { env.files.files[DROP] = drop_file("JOHN", "1"); }, "",
+                   "Your time has expired."}),
+    [](const auto& case_info) {
+      std::string name = case_info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// MAINT from cron: "Done!" is not held for a key nobody can press.
+TEST_F(SysopLogTest, MaintWithoutAScreenDoesNotPause) {
+  env.console.has_screen = false;
+  game.last_maintenance_date.set("03-14-1996");
+  env.files.files["ZELMOR.CFG"] = encode_config();
+  const double start = env.clock.monotonic;
+  EXPECT_EQ(run_program("MAINT"), 0);
+  EXPECT_LT(env.clock.monotonic - start, 0.5);
+  EXPECT_NE(env.files.files[LOG].find(" MAINT end=maintained "), std::string::npos);
+}
+
+// A local log-on with nobody at a terminal is refused before anything is
+// taken, not held until the inactivity limit.
+TEST_F(SysopLogTest, ALocalRunWithoutAScreenIsRefusedAtOnce) {
+  env.console.has_screen = false;
+  std::string local = drop_file("JOHN");
+  local.replace(local.find("\r\n1\r\n1\r\n"), 9, "\r\n0\r\n0\r\n");  // lines 5 and 6
+  env.files.files[DROP] = local;
+  const double start = env.clock.monotonic;
+  run_program("RUN");
+  EXPECT_LT(env.clock.monotonic - start, 1);
+  EXPECT_EQ(env.console.sysop_notices,
+            std::vector<std::string>{"A local log-on needs the sysop's terminal, and there is "
+                                     "none. Terminating program."});
+  EXPECT_EQ(env.files.files.count(IN_USE), 0u);
+}
 
 // The marker fails once the caller's line is open, so the caller's screen is
 // there to be cleared.

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -89,6 +91,45 @@ TEST(TtyConsole, IsInteractiveWhileStdinIsATerminalAndItHasNotHungUp) {
   }
   close(stdin_master);
   close(stdin_slave);
+}
+
+// The first locale variable set decides; none set is a service started
+// without a locale, whose terminal is UTF-8 all the same.
+TEST(TtyConsole, TheLocaleSaysWhetherTheConsoleIsUtf8) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, true},   {nullptr, nullptr, "", true},
+      {nullptr, nullptr, "C.UTF-8", true}, {nullptr, nullptr, "en_US.utf8", true},
+      {nullptr, nullptr, "C", false},      {nullptr, "de_DE.ISO-8859-1", "C.UTF-8", false},
+      {"en_US.UTF-8", "C", "C", true},
+  };
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved[3];
+  for (int i = 0; i < 3; ++i)
+    if (const char* value = getenv(names[i])) saved[i] = value;
+  for (const Case& c : cases) {
+    const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i])
+        setenv(names[i], values[i], 1);
+      else
+        unsetenv(names[i]);
+    }
+    EXPECT_EQ(locale_is_utf8(), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i])
+      setenv(names[i], saved[i]->c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
 }
 
 }  // namespace

@@ -76,17 +76,18 @@ const std::string WILL_SGA = "\xff\xfb\x03";
 const std::string DO_ECHO = "\xff\xfd\x01";
 const std::string DO_SGA = "\xff\xfd\x03";
 
-// The caller's TCP connection as the program's standard input and output.
+// The caller's own telnet connection as the program's standard input and
+// output, as inetd hands it over.
 harness::LaunchOptions on_the_connection(const Connection& tcp) {
   auto options = harness::door_options(false);
-  options.env.push_back({"ZELMOR_COM1", "stdio"});
+  options.env.push_back({"ZELMOR_COM1", "telnet:stdio"});
   options.stdin_to = harness::Stdio::given;
   options.stdout_to = harness::Stdio::given;
   options.given_fd = tcp.door;
   return options;
 }
 
-TEST(CallersLine, StdioOnATcpSocketSpeaksTelnet) {
+TEST(CallersLine, TelnetStdioOnATcpSocketSpeaksTelnet) {
   ScratchDir dir;
   harness::prepare_door(dir, harness::caller_lines("JOHN DOE", true));
   Connection tcp;

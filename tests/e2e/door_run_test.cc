@@ -341,7 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "DROP.DAT cannot be read: Permission denied. Terminating program.", "DROP.DAT", 0},
         // A withdrawal would reach the BBS while the account never shows it.
         Refusal{"ReadOnlyAccounts", nullptr, "TRUE",
-                "User Data cannot be written...Inform the sysop!", "ZLMRUSER.DAT", 0444}),
+                "User Data cannot be written...Inform the sysop!", "ZLMRUSER.DAT", 0444},
+        // ...and the sysop reads which file, and why.
+        Refusal{"ReadOnlyAccountsNamed", nullptr, "TRUE", "ZLMRUSER.DAT: Permission denied",
+                "ZLMRUSER.DAT", 0444}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DoorRun, ZelmorDropfileNamesTheNodesOwnDropFile) {

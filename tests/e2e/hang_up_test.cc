@@ -50,8 +50,12 @@ bool on_row(Program& door, int row, const std::string& text, double timeout = 10
   return door.wait_for_row(Side::line, row, text, timeout);
 }
 
+// At the menu, every pause on the way (the title's, a result's) ended at
+// the sysop's keyboard: a wait this case hangs up at is reached without
+// sitting out the others.
 void at_menu(Program& door) {
-  ASSERT_TRUE(on_row(door, 24, "Select Command ["));
+  ASSERT_TRUE(
+      harness::hurry_locally(door, [&] { return on_row(door, 24, "Select Command [", 0); }));
 }
 
 // A deposit of 5 minutes, so the saved account and line 16 show that the
@@ -139,9 +143,10 @@ const std::vector<Wait>& waits() {
          ASSERT_TRUE(harness::type_until(
              door, "y", [&] { return on_row(door, 22, "Trap 1:", FIGHT_TIMEOUT); }));
        }},
+      // Not hurried: any key at the menu gives him his chance.
       {"sandman", false, true, NOT_CHECKED, nullptr,
        [](Program& door) {
-         at_menu(door);
+         ASSERT_TRUE(on_row(door, 24, "Select Command ["));
          ASSERT_TRUE(harness::type_until(
              door, "l", [&] { return door.screen(Side::line).contains("Sandman appears"); }));
        }},

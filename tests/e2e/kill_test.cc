@@ -1,13 +1,15 @@
-// The crash trials of every other command that writes a file: a robbery, a
-// lottery ticket and its draw, a win followed by a transfer or a robbery
-// (whose checkpoints write the caller with the win in memory), a robbery
-// whose victim's record cannot be written, the log viewer's seen marks, the
-// day's maintenance at a door run's start, and the configuration editor's
-// save.
+// The real program killed with SIGKILL at random moments of scripted runs of
+// every command that writes a file, in one table: deposits, withdrawals and
+// transfers, a robbery, a lottery ticket and its draw, a win followed by a
+// transfer or a robbery (whose checkpoints write the caller with the win in
+// memory), a robbery whose victim's record cannot be written, the log
+// viewer's seen marks, the day's maintenance at a door run's start, and the
+// configuration editor's save.
 // Each trial kills the real program with SIGKILL at a random moment; then
-// every file is whole, the books (the accounts, the jackpot, the caller's
-// time handed to the BBS) hold no more minutes than before, and the next
-// caller gets in: the dead run's marker is taken over, and his run too
+// every file is whole, the books (the accounts, the jackpot where a command
+// moves it, the caller's time handed to the BBS) hold no more minutes than
+// before, and, after the commands of the crime game and the lottery, the
+// next caller gets in: the dead run's marker is taken over, and his run too
 // leaves whole files and honest books. The seed is fixed and printed with
 // any failure, and each scenario's trials are shared out among parallel
 // cases.
@@ -34,8 +36,24 @@ using harness::ScratchDir;
 using harness::Side;
 
 constexpr uint32_t SEED = 1996;
-constexpr int TRIALS = 40;
+constexpr int BANK_TRIALS = 100;
 constexpr double FIGHT_TIMEOUT = 60;  // the fight's pauses are real seconds
+
+// JOHN (the caller, 60 minutes left, at the BBS's console) and MARY, who
+// can receive; the settings as the sysop left them, counting the two.
+void prepare_bank(const ScratchDir& dir) {
+  harness::prepare_door(dir, harness::caller_lines("JOHN", false));
+  reset_game_state();
+  decode_config(dir.read_file(CONFIG_FILE_NAME).value());
+  config_value(CV_ACCOUNT_COUNT) = 2;
+  dir.write_file(CONFIG_FILE_NAME, encode_config());
+  UserRecord john, mary;
+  john.name.set("JOHN");
+  john.balance = 100;
+  mary.name.set("MARY");
+  mary.balance = 50;
+  dir.write_file(ACCOUNT_FILE_NAME, encode_user_record(john) + encode_user_record(mary));
+}
 
 std::string config(bool maintenance_due) {
   reset_game_state();
@@ -134,10 +152,13 @@ void next_caller_gets_in(const ScratchDir& dir) {
 
 // Yes to the victim, the fight, then the menu, or the jail's offer, which
 // is taken.
+// The fight's pauses and the result's are what chance decides, not what the
+// trial checks: each is ended at once.
 DoorStep fight_and_jail() {
   return {"the fight", [](Program& door) {
             door.type(Side::local, "y");
-            if (!door.wait_until(
+            if (!harness::hurry_locally(
+                    door,
                     [&] {
                       return door.screen(Side::local).row_text(24).find("Select Command [") !=
                                  std::string::npos ||
@@ -146,8 +167,21 @@ DoorStep fight_and_jail() {
                     FIGHT_TIMEOUT))
               return false;
             if (!door.screen(Side::local).contains("pay up now")) return true;
-            return harness::type_locally(
-                door, "y", harness::prompt_shows(door, Side::local, "Select Command"));
+            door.type(Side::local, "y");
+            return harness::hurry_locally(
+                door, harness::prompt_shows(door, Side::local, "Select Command"));
+          }};
+}
+
+// Yes to the victim, the fight's pauses ended at once, until `text` has
+// been sent (its own pause may be over before the screen is looked at).
+DoorStep fight_until(const std::string& text) {
+  return {"the fight until " + text, [text](Program& door) {
+            const std::size_t from = door.raw(Side::local).size();
+            door.type(Side::local, "y");
+            return harness::hurry_locally(
+                door, [&] { return door.raw(Side::local).find(text, from) != std::string::npos; },
+                FIGHT_TIMEOUT);
           }};
 }
 
@@ -171,6 +205,15 @@ DoorStep any_key_to_menu() {
           }};
 }
 
+// The day's maintenance and the title, the pause after its "Done!" ended
+// as the title's is.
+DoorStep through_maintenance() {
+  return {"past the maintenance and the title", [](Program& door) {
+            return harness::hurry_locally(
+                door, harness::prompt_shows(door, Side::local, "Select Command"));
+          }};
+}
+
 DoorStep editor_save() {
   return {"save and exit", [](Program& editor) {
             return editor.wait_for_text(Side::local, "[S] Save and Exit") &&
@@ -191,6 +234,19 @@ CrashScenario scenario(const std::string& name, bool maintenance_due, std::vecto
   return s;
 }
 
+// A run of the bank's commands: the books are the accounts and the BBS's
+// time, and no next caller is needed (the marker is the crime game's
+// concern here).
+CrashScenario bank_scenario(const std::string& name, std::vector<DoorStep> steps) {
+  CrashScenario s;
+  s.name = name;
+  s.prepare = prepare_bank;
+  s.options = harness::door_options(false);
+  s.steps = std::move(steps);
+  s.trials = BANK_TRIALS;
+  return s;
+}
+
 // The robbery of ZED, whose record the limit keeps from being written: it
 // is told, not recorded.
 CrashScenario unwritable_victim_scenario() {
@@ -198,26 +254,47 @@ CrashScenario unwritable_victim_scenario() {
       scenario("RobberyOfAnUnwritableVictim", false,
                {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
                 harness::key_step("s", "Rob Who"), harness::answer_step("ZED", "[Y/N]"),
-                harness::key_step("y", "The Robbery Could Not Be Recorded, Nothing Was Stolen."),
+                fight_until("The Robbery Could Not Be Recorded, Nothing Was Stolen."),
                 harness::quit_step()});
   s.prepare = prepare_unwritable_victim;
   s.options.file_size_limit = (UNWRITABLE_VICTIM_RECORD - 1) * ACCOUNT_RECORD_SIZE;
   return s;
 }
 
-// Each scenario's trials in groups of five, which ctest runs side by side.
-constexpr int GROUPS = TRIALS / 5;
+// Each scenario's trials in groups, which ctest runs side by side.
+constexpr int GROUPS = 8;
 
 class KillDuring : public ::testing::TestWithParam<harness::TrialGroup> {};
 
 TEST_P(KillDuring, FilesStayWholeNoMinutesAppearAndTheNextCallerGetsIn) {
-  harness::run_trial_group(GetParam(), TRIALS, SEED);
+  harness::run_trial_group(GetParam(), SEED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, KillDuring,
     ::testing::ValuesIn(harness::in_groups(
-        {scenario("Robbery", false,
+        {bank_scenario("Deposit",
+                       {harness::enter_step(), harness::key_step("d", "Deposit How Much"),
+                        harness::answer_step("10", "Done!"), harness::quit_step()}),
+         bank_scenario("Withdrawal",
+                       {harness::enter_step(), harness::key_step("w", "Withdraw How Much"),
+                        harness::answer_step("10", "Done!"), harness::quit_step()}),
+         bank_scenario("DepositThenTransfer",
+                       {harness::enter_step(), harness::key_step("d", "Deposit How Much"),
+                        harness::answer_step("10", "Done!"),
+                        harness::key_step("x", "Transfer How Much"),
+                        harness::answer_step("20", "Transfer To"),
+                        harness::answer_step("mar", "Do You Mean MARY"),
+                        harness::key_step("y", "Done!"), harness::quit_step()}),
+         bank_scenario("WithdrawalTransferDeposit",
+                       {harness::enter_step(), harness::key_step("w", "Withdraw How Much"),
+                        harness::answer_step("5", "Done!"),
+                        harness::key_step("x", "Transfer How Much"),
+                        harness::answer_step("30", "Transfer To"),
+                        harness::answer_step("mar", "Do You Mean MARY"),
+                        harness::key_step("y", "Done!"), harness::key_step("d", "Deposit How Much"),
+                        harness::answer_step("20", "Done!"), harness::quit_step()}),
+         scenario("Robbery", false,
                   {harness::enter_step(), harness::key_step("r", "Rob Specific Or Random User"),
                    harness::key_step("s", "Rob Who"), harness::answer_step("MAR", "[Y/N]"),
                    fight_and_jail(), harness::quit_step()}),
@@ -238,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
          unwritable_victim_scenario(),
          scenario("LogViewer", false,
                   {harness::enter_step(), show_logs(), any_key_to_menu(), harness::quit_step()}),
-         scenario("Maintenance", true, {harness::enter_step(), harness::quit_step()}),
+         scenario("Maintenance", true, {through_maintenance(), harness::quit_step()}),
          scenario("EditorSave", false, {editor_save()}, true)},
         GROUPS)),
     [](const auto& case_info) { return harness::trial_group_name(case_info.param); });

@@ -59,7 +59,7 @@ TEST(MaintenanceBetweenProcesses, MaintWhileACallerIsInsideChangesNothing) {
 
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_for_exit(SLOW));
-  EXPECT_EQ(maint.exit_code(), 0);
+  EXPECT_EQ(maint.exit_code(), 1);  // refused: cron and systemd see it
   EXPECT_TRUE(
       maint.screen(Side::local)
           .contains("A caller is inside the door on another node; maintenance was not run."));
@@ -106,7 +106,7 @@ TEST(MaintenanceBetweenProcesses, ALinkToNothingAtAStagedNameIsTold) {
   ASSERT_EQ(::symlink(dir.path_of("nowhere").c_str(), dir.path_of("ZELMLOG.NEW").c_str()), 0);
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_for_exit(SLOW));
-  EXPECT_EQ(maint.exit_code(), 0);
+  EXPECT_EQ(maint.exit_code(), 1);  // the day could not be committed
   const std::string local = maint.raw(Side::local);
   EXPECT_NE(local.find("ZELMLOG.NEW was not written: it is a symbolic link to a file that "
                        "does not exist."),
@@ -131,9 +131,11 @@ TEST(MaintenanceBetweenProcesses, ASysopLogPlantedAsALinkIsNotWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
   ScratchDir dir;
   prepare(dir, "");
+  // Another user's link to a file of root's, as anyone may plant one in a
+  // directory open to all.
   dir.write_file("victim", "theirs");
-  ASSERT_EQ(::chown(dir.path_of("victim").c_str(), 12345, 12345), 0);
   ASSERT_EQ(::symlink(dir.path_of("victim").c_str(), dir.path_of("ZELMSYS.LOG").c_str()), 0);
+  ASSERT_EQ(::lchown(dir.path_of("ZELMSYS.LOG").c_str(), 12345, 12345), 0);
   Program maint(dir, maint_options());
   ASSERT_TRUE(maint.wait_for_exit(SLOW));
   EXPECT_EQ(dir.read_file("victim"), "theirs");

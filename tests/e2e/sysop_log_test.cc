@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/harness/door_setup.h"
 #include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -145,6 +147,106 @@ TEST(SysopLogWithoutATerminal, NothingGoesToANetworkConnectionOnStandardError) {
   EXPECT_EQ(read_all(connection.caller), "");
   close(connection.caller);
   EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" RUN ZELMOR.CFG file not found"),
+            std::string::npos);
+}
+
+// A standard error that nobody drains (a full pipe) must not hold the door,
+// and the in-use marker with it: what does not fit is dropped.
+TEST(SysopLogWithoutATerminal, AFullStandardErrorPipeHoldsNothing) {
+  ScratchDir dir;
+  dir.write_file("ZLMRUSER.DAT", "");
+  Pipe errors;
+  ASSERT_EQ(fcntl(errors.write_end, F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  while (write(errors.write_end, block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(fcntl(errors.write_end, F_SETFL, 0), 0);  // the door gets it blocking
+  Program maint(dir, detached({"MAINT"}, errors.write_end));
+  ASSERT_TRUE(maint.wait_for_exit());
+  EXPECT_EQ(maint.exit_code(), 1);
+  EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" MAINT end=refused "),
+            std::string::npos);
+}
+
+// From a script the usage screen has no terminal to stand on: it goes to
+// standard error, and the status says the command was not understood.
+TEST(SysopLogWithoutATerminal, TheUsageScreenGoesToStandardErrorWithStatusTwo) {
+  ScratchDir dir;
+  Pipe errors;
+  Program usage(dir, detached({"--help"}, errors.write_end));
+  errors.close_write();
+  ASSERT_TRUE(usage.wait_for_exit());
+  EXPECT_EQ(usage.exit_code(), 2);
+  const std::string text = read_all(errors.read_end);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "zelmor: Useage: ZELMOR command\n");
+  EXPECT_NE(text.find("zelmor: RUN    - execute ZELMOR.\n"), std::string::npos) << text;
+}
+
+// A local log-on with no terminal: nobody could type, so the door is not
+// held until the inactivity limit; the sysop reads why.
+TEST(SysopLogWithoutATerminal, ALocalRunWithoutATerminalIsRefusedAtOnce) {
+  ScratchDir dir;
+  dir.write_file("ZELMOR.CFG", harness::default_config());
+  dir.write_file("ZLMRUSER.DAT", "");
+  dir.write_drop_file(harness::DROP_FILE, harness::caller_lines("JOHN DOE", false));
+  Pipe errors;
+  Program door(dir, detached({"RUN"}, errors.write_end));
+  errors.close_write();
+  ASSERT_TRUE(door.wait_for_exit());
+  EXPECT_EQ(door.exit_code(), 0);
+  const std::string reason =
+      "A local log-on needs the sysop's terminal, and there is none. Terminating program.";
+  EXPECT_EQ(read_all(errors.read_end), "zelmor: " + reason + "\n");
+  const std::string log = dir.read_file("ZELMSYS.LOG").value_or("");
+  EXPECT_NE(log.find(" RUN " + reason + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" RUN end=refused caller=- "), std::string::npos) << log;
+  EXPECT_FALSE(dir.read_file("ZELMORIN.USE"));
+}
+
+// A sysop's log that cannot take lines (a FIFO, a directory) is told once
+// on standard error, never lost without a word, and never holds the door.
+class UnwritableSysopLog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnwritableSysopLog, IsToldOnceOnStandardError) {
+  ScratchDir dir;
+  const std::string log = dir.path_of("ZELMSYS.LOG");
+  if (std::string(GetParam()) == "fifo")
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  else
+    ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
+  Pipe errors;
+  Program maint(dir, detached({"MAINT"}, errors.write_end));
+  errors.close_write();
+  ASSERT_TRUE(maint.wait_for_exit());
+  EXPECT_EQ(read_all(errors.read_end),
+            "zelmor: ZELMSYS.LOG cannot be written: the sysop's log loses lines of this run.\n"
+            "zelmor: ZELMOR.CFG file not found, terminating program.\n"
+            "zelmor: Use the ZELMOR CONFIG command to create.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableSysopLog, ::testing::Values("fifo", "directory"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           return harness::test_name(param_info.param);
+                         });
+
+// A door directory others may write lets any of them stop the door with a
+// planted link: the sysop is warned at every start, and the run goes on.
+TEST(SysopLogWithoutATerminal, ADirectoryOthersMayWriteIsWarnedOf) {
+  ScratchDir dir;
+  dir.write_file("ZELMOR.CFG", harness::default_config(harness::DROP_FILE, ""));
+  dir.write_file("ZLMRUSER.DAT", "");
+  ASSERT_EQ(chmod(dir.path_of("").c_str(), 0777), 0);
+  Pipe errors;
+  Program maint(dir, detached({"MAINT"}, errors.write_end));
+  errors.close_write();
+  ASSERT_TRUE(maint.wait_for_exit());
+  chmod(dir.path_of("").c_str(), 0700);
+  EXPECT_EQ(maint.exit_code(), 0);
+  const std::string warning =
+      "The door directory may be written by other users, who can stop the door there. Make it "
+      "writable by the door's user alone.";
+  EXPECT_EQ(read_all(errors.read_end), "zelmor: " + warning + "\n");
+  EXPECT_NE(dir.read_file("ZELMSYS.LOG").value_or("").find(" MAINT " + warning + "\n"),
             std::string::npos);
 }
 

@@ -1,7 +1,8 @@
 // The command line as the sysop meets it: the real program on a pty, its
 // local screen read cell by cell. A command line that is not one of the
 // three words shows the usage screen; MAINT without a settings file says so
-// and leaves the directory as it was. Every case ends with status 0.
+// and leaves the directory as it was. Neither did what was asked, and the
+// exit status says so: 2 for the usage screen, 1 for the refused MAINT.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,11 +76,11 @@ void expect_usage_screen(const VirtualScreen& screen) {
 
 class UsageScreen : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(UsageScreen, ShowsTitleAndCommandsAndEndsWithStatusZero) {
+TEST_P(UsageScreen, ShowsTitleAndCommandsAndEndsWithStatusTwo) {
   ScratchDir dir;
   Program program(dir, zelmor(GetParam()));
   ASSERT_TRUE(program.wait_for_exit());
-  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_EQ(program.exit_code(), 2);
   expect_usage_screen(program.screen(Side::local));
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -103,7 +104,7 @@ TEST_P(MaintWithoutConfig, SaysSoAndCreatesNothing) {
   ScratchDir dir;
   Program program(dir, zelmor({GetParam()}));
   ASSERT_TRUE(program.wait_for_exit());
-  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_EQ(program.exit_code(), 1);
 
   const VirtualScreen& screen = program.screen(Side::local);
   int first = screen.find_row("ZELMOR.CFG file not found, terminating program.");

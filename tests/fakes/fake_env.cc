@@ -305,6 +305,14 @@ bool MemFileSystem::write_fails(const std::string& name) {
   return all_fail || (limit != file_fail_at_.end() && write >= limit->second);
 }
 
+bool MemFileSystem::read_fails(const std::string& name) {
+  const int read = ++file_reads_[name];
+  const auto limit = read_fail_at_.find(name);
+  if (limit == read_fail_at_.end() || read < limit->second) return false;
+  read_error_ = EIO;
+  return true;
+}
+
 bool MemFileSystem::readable(const std::string& name) {
   return files.count(name) != 0 && unreadable.count(name) == 0;
 }
@@ -325,6 +333,7 @@ std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
     read_error_ = it == files.end() ? ENOENT : EACCES;
     return std::nullopt;
   }
+  if (read_fails(name)) return std::nullopt;
   bytes_read += static_cast<int64_t>(it->second.size());
   return it->second;
 }
@@ -334,6 +343,7 @@ bool MemFileSystem::read_at_into(const std::string& name, int64_t offset, int64_
   auto it = files.find(name);
   // A negative offset or size is refused, as the disk refuses it.
   if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return false;
+  if (read_fails(name)) return false;
   const auto& data = it->second;
   if (offset >= static_cast<int64_t>(data.size())) {
     into.clear();
@@ -360,17 +370,6 @@ bool MemFileSystem::append(const std::string& name, std::string_view data) {
   flushed_.erase(name);
   if (write_fails(name)) return false;
   files[name].append(data);
-  return true;
-}
-
-bool MemFileSystem::write_file(const std::string& name, std::string_view data) {
-  flushed_.erase(name);
-  if (write_fails(name)) {
-    // A full disk: the file was truncated and only part of it was written.
-    files[name] = std::string(data.substr(0, data.size() / 2));
-    return false;
-  }
-  files[name] = std::string(data);
   return true;
 }
 

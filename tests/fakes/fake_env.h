@@ -130,6 +130,8 @@ class RecordedConsole : public LocalConsole {
   // showed and takes no more output.
   bool sysop_present = true;
   bool hung_up = false;
+  // False for a console with no screen at all, as under cron.
+  bool has_screen = true;
 
   // The characters of one video-memory row, columns 1-80.
   std::string video_row(int row) const;
@@ -149,6 +151,7 @@ class RecordedConsole : public LocalConsole {
   int read_key() override;
   bool key_waiting() override;
   bool interactive() override;
+  bool visible() override { return has_screen; }
   // What the platform would pass on to standard error without a terminal.
   std::vector<std::string> sysop_notices;
   void notify_sysop(std::string_view text) override { sysop_notices.emplace_back(text); }
@@ -170,9 +173,13 @@ class RecordedConsole : public LocalConsole {
 // are let go (the marker files stay).
 //
 // fail_writes_to(name, n) makes the n-th write to that one file from now
-// (write_at, append, write_file, replace_file or write_new_file) and every
+// (write_at, append, replace_file or write_new_file) and every
 // later one fail,
 // as for a file the process may not write.
+//
+// fail_reads_of(name, n) makes the n-th read of that file from now
+// (read_file or read_at) and every later one fail with EIO, as a disk
+// error would, while the file is still there.
 //
 // Markers and locks: a marker this process takes is held until it releases
 // it or restarts; a name in `live_markers` is a marker held by another live
@@ -193,6 +200,7 @@ class MemFileSystem : public FileSystem {
   std::set<std::string> unreadable;
   int mutations = 0;       // mutating operations tried so far
   int syncs = 0;           // sync calls so far
+  int opens = 0;           // files held open so far (open_to_read, open_to_update)
   int64_t bytes_read = 0;  // by read_file and read_at_into
   // A crash of the whole system: every file written by write_at_unsynced
   // since its last sync goes back to what it held then. (Any other write to
@@ -202,9 +210,13 @@ class MemFileSystem : public FileSystem {
   void fail_writes_to(const std::string& name, int n = 1) {
     file_fail_at_[name] = file_writes_[name] + n;
   }
+  void fail_reads_of(const std::string& name, int n = 1) {
+    read_fail_at_[name] = file_reads_[name] + n;
+  }
   void stop_failing() {
     fail_at_ = 0;
     file_fail_at_.clear();
+    read_fail_at_.clear();
   }
   void crash_after(int n) { crash_at_ = mutations + n + 1; }
   void restart();
@@ -219,15 +231,19 @@ class MemFileSystem : public FileSystem {
   int read_error() override { return read_error_; }
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
+  // The file held by name: its reads and writes are the named ones.
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override {
+    ++opens;
+    return FileSystem::open_to_read(name);
+  }
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override {
+    ++opens;
+    return FileSystem::open_to_update(name);
+  }
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
-  bool write_file(const std::string& name, std::string_view data) override;
   // One mutation: the old content or the new, never half.
   bool replace_file(const std::string& name, std::string_view data) override;
-  // No links in memory: the same as replace_file.
-  bool replace_bbs_file(const std::string& name, std::string_view data) override {
-    return replace_file(name, data);
-  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -246,12 +262,17 @@ class MemFileSystem : public FileSystem {
   bool mutation_fails();
   // A mutation that writes `name`: counted for that file too.
   bool write_fails(const std::string& name);
+  // A read of `name`: counted, and failed (with read_error EIO) once
+  // fail_reads_of says so.
+  bool read_fails(const std::string& name);
   int fail_at_ = 0;
   int crash_at_ = 0;
   std::set<std::string> own_markers_;
   std::map<std::string, int> own_locks_;
   std::map<std::string, int> file_writes_;
   std::map<std::string, int> file_fail_at_;
+  std::map<std::string, int> file_reads_;
+  std::map<std::string, int> read_fail_at_;
   int read_error_ = 0;
   // What each file written unsynced held at its last flush.
   std::map<std::string, std::string> flushed_;

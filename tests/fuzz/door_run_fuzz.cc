@@ -188,7 +188,10 @@ ZELMOR_FUZZ_TARGET(door_run) {
   const bool accounts_whole = whole(env.files, ACCOUNTS, 58);
   const bool log_whole = whole(env.files, LOG, 163);
 
-  fuzz_check(run_program(maint ? "MAINT" : "RUN") == 0, "the exit status must be 0");
+  // A door run ends with 0 whatever happens, as hosts may act on it; MAINT
+  // tells cron with 1 that it failed or was refused.
+  const int status = run_program(maint ? "MAINT" : "RUN");
+  fuzz_check(status == 0 || (maint && status == 1), "the exit status must be 0 (MAINT: 0 or 1)");
   const auto& after = env.files.files;
   if (!maint) fuzz_check(game.run.exiting, "a door run must end through the exit path");
   // Settings may name one of the door's own files as the drop file; the run

@@ -2,8 +2,8 @@
 // might leave them. Reading never gives a name with a line end or a lower
 // case letter, a negative port or a time beyond the 32-bit guard; the
 // DOOR.SYS rewrite keeps every other line, holds the time it was given in
-// lines 18 and 19, reads back as that time, and a second rewrite with the
-// same time changes nothing.
+// lines 18 and 19 (below zero too), reads back as that time, and a second
+// rewrite with the same time changes nothing.
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -26,19 +26,25 @@ void check_caller(const DropFileCaller& caller, DropFileFormat format) {
              "the time must stay within the guard");
   fuzz_check(!std::isnan(caller.security_level), "a level must be a number");
   fuzz_check(caller.time_adjustment == 0, "the hosts' files carry no time adjustment");
+  fuzz_check(caller.socket_fault.empty() || caller.socket < 0,
+             "a socket the file could not name is none");
 }
 
 }  // namespace
 
 ZELMOR_FUZZ_TARGET(host_drop_file) {
   for (const DropFileFormat format : {DropFileFormat::door32_sys, DropFileFormat::door_sys})
-    for (const NameChoice names : {NameChoice::handle, NameChoice::real})
+    for (const NameChoice names :
+         {NameChoice::format_default, NameChoice::handle, NameChoice::real})
       check_caller(read_drop_file_caller(format, input, names), format);
 
-  // The first bytes choose the time to write back, the rest is the file.
+  // The first bytes choose the time to write back, below zero too, the rest
+  // is the file.
   int32_t seconds = 0;
   for (size_t i = 0; i < 3 && i < input.size(); ++i)
     seconds = seconds * 256 + static_cast<unsigned char>(input[i]);
+  if (input.size() >= 3) seconds -= 1 << 23;
+  const int32_t minutes = seconds >= 0 ? seconds / 60 : -((59 - seconds) / 60);
   const std::string_view file = input.substr(input.size() < 3 ? input.size() : 3);
   const std::string written = door_sys_with_time_left(file, seconds);
   const auto before = drop_file_text_lines(file);
@@ -50,9 +56,9 @@ ZELMOR_FUZZ_TARGET(host_drop_file) {
     fuzz_check(after[i] == (i < before.size() ? before[i] : std::string()),
                "every other line must stay as it was");
   }
-  fuzz_check(after[17] == std::to_string(seconds) && after[18] == std::to_string(seconds / 60),
-             "lines 18 and 19 must hold the seconds and minutes left");
-  if (seconds > 0) {
+  fuzz_check(after[17] == std::to_string(seconds) && after[18] == std::to_string(minutes),
+             "lines 18 and 19 must hold the seconds and the whole minutes left");
+  if (seconds != 0) {
     const DropFileCaller caller =
         read_drop_file_caller(DropFileFormat::door_sys, written, NameChoice::handle);
     fuzz_check(caller.seconds_left == seconds, "the rewrite must read back as its time");

@@ -210,7 +210,8 @@ void PrintTo(const TrialGroup& group, std::ostream* os) {
   *os << trial_group_name(group);
 }
 
-void run_trial_group(const TrialGroup& group, int trials, uint32_t seed) {
+void run_trial_group(const TrialGroup& group, uint32_t seed) {
+  const int trials = group.scenario.trials;
   // The first trials % groups groups take one trial more.
   const int share = trials / group.groups + (group.group < trials % group.groups ? 1 : 0);
   run_crash_trials(group.scenario, share, seed + static_cast<uint32_t>(group.group));

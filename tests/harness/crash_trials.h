@@ -22,7 +22,7 @@
 //   4)),
 //                            [](const auto& info) { return harness::trial_group_name(info.param);
 //                            });
-//   TEST_P(CrashTrials, ...) { harness::run_trial_group(GetParam(), 100, 1996); }
+//   TEST_P(CrashTrials, ...) { harness::run_trial_group(GetParam(), 1996); }
 //
 // Steps typed at the sysop's keyboard (a local log-on) are never thrown away
 // by the line editor, so a trial needs no second try and takes milliseconds.
@@ -81,6 +81,8 @@ struct CrashScenario {
   // Checks the directory once more after each kill's own checks, for what a
   // later program finds there (the next caller taking over the marker).
   std::function<void(const ScratchDir&)> after_kill;
+  // How many times the scenario is killed.
+  int trials = 40;
 };
 
 // Steps typed at the sysop's keyboard, which never throws a key away:
@@ -114,7 +116,7 @@ std::string trial_group_name(const TrialGroup& group);
 // The same, for the test's messages.
 void PrintTo(const TrialGroup& group, std::ostream* os);
 
-// Runs the group's share of `trials` trials of its scenario.
-void run_trial_group(const TrialGroup& group, int trials, uint32_t seed);
+// Runs the group's share of its scenario's trials.
+void run_trial_group(const TrialGroup& group, uint32_t seed);
 
 }  // namespace harness

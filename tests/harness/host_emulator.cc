@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -81,6 +82,7 @@ bool CallerClient::pump() {
     const ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got <= 0) break;
     any = true;
+    received_.append(chunk, static_cast<size_t>(got));
     if (!telnet_) {
       screen_.feed(cp437_to_utf8(std::string_view(chunk, static_cast<size_t>(got))));
       continue;
@@ -202,6 +204,35 @@ std::string door_sys(int line_count, const std::map<int, std::string>& lines) {
       "0",         "a comment", "0",         "0"};
   all.resize(static_cast<size_t>(line_count));
   return numbered_lines(all, lines);
+}
+
+int minute_bank_after_door(const std::optional<std::string>& moduser, int bank, bool& whole) {
+  whole = true;
+  if (!moduser) return bank;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < moduser->size()) {
+    const size_t end = moduser->find('\n', start);
+    if (end == std::string::npos) {
+      whole = false;  // a last line without its end: torn
+      lines.push_back(moduser->substr(start));
+      break;
+    }
+    lines.push_back(moduser->substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() != 9) whole = false;
+  for (size_t i = 0; i < lines.size() && i < 8; ++i)
+    if (!lines[i].empty()) whole = false;
+  if (lines.size() < 9 || lines[8].empty()) return bank;
+  const std::string& minutes = lines[8];
+  const size_t digits = minutes[0] == '-' ? 1 : 0;
+  if (minutes.size() == digits ||
+      minutes.find_first_not_of("0123456789", digits) != std::string::npos) {
+    whole = false;
+    return bank;
+  }
+  return std::max(0, bank + std::stoi(minutes));
 }
 
 }  // namespace harness

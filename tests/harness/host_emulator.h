@@ -1,13 +1,16 @@
 // What a BBS host does around a door, for the end-to-end tests: it writes
-// the host's drop file, hands the door its caller (an inherited TCP socket,
-// a socket pair the host relays through, or a port the door connects back
-// to), and has a caller's terminal on the far side. The caller's client
+// the host's drop file, hands the door its caller (an inherited TCP socket
+// that carries plain bytes because the host has done telnet with the caller
+// itself, a socket pair the host relays a telnet client through, a pty, or
+// a port the door connects back to), has a caller's terminal on the far
+// side, and reads back what the host reads back. The caller's client
 // speaks telnet as a real one does: until the door offers to echo and to
 // suppress go-ahead it stays in line mode and sends nothing before Enter;
 // then it sends each key at once, Enter as CR NUL.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,8 @@ class CallerClient {
   // Hangs up: closes the connection.
   void hang_up();
   const VirtualScreen& screen() const { return screen_; }
+  // Every byte that came from the door, exactly as it came.
+  const std::string& received() const { return received_; }
   bool character_mode() const { return will_echo_ && will_sga_; }
 
  private:
@@ -43,6 +48,7 @@ class CallerClient {
   bool will_sga_ = false;
   std::string pending_line_;  // line mode: held until Enter
   std::string partial_;       // a telnet command split between reads
+  std::string received_;
   VirtualScreen screen_;
 };
 
@@ -71,6 +77,14 @@ class ConnectBackPort {
 
 // A port on 127.0.0.1 that nothing listens on.
 int closed_port();
+
+// What a host with a minute bank does with MODUSER.DAT after the door: no
+// file changes nothing; a blank line changes nothing; line 9 adds its
+// minutes to the bank, or takes them with a minus sign, and a bank taken
+// below 0 is clamped at 0 without a word. Returns the bank afterwards;
+// `whole` is false when the file is not what a door may leave there (nine
+// LF-ended lines, the first eight blank, the ninth a signed whole number).
+int minute_bank_after_door(const std::optional<std::string>& moduser, int bank, bool& whole);
 
 // DOOR32.SYS's 11 lines, CR LF ended; `lines` overrides line n.
 std::string door32_sys(const std::map<int, std::string>& lines);

@@ -110,15 +110,21 @@ std::vector<std::string> build_environment(const LaunchOptions& options,
       settings.push_back(setting);
     }
   }
+  auto removed = [&](std::string_view name) {
+    return std::find(options.unset.begin(), options.unset.end(), name) != options.unset.end();
+  };
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
     std::string_view name = text.substr(0, text.find('='));
     bool overridden = std::any_of(settings.begin(), settings.end(),
                                   [&](const auto& s) { return s.first == name; });
-    if (!overridden && inherited_variable_wanted(text)) entries.emplace_back(text);
+    if (!overridden && !removed(name) && inherited_variable_wanted(text))
+      entries.emplace_back(text);
   }
-  for (const auto& [name, value] : settings) entries.push_back(name + "=" + value);
+  for (const auto& [name, value] : settings) {
+    if (!removed(name)) entries.push_back(name + "=" + value);
+  }
   return entries;
 }
 
@@ -163,7 +169,7 @@ Program::Program(const ScratchDir& dir, LaunchOptions options) : options_(std::m
   // side it belongs to.
   local_screen_.on_reply([this](std::string_view bytes) { write_all(local_.master, bytes); });
   line_screen_.on_reply([this](std::string_view bytes) {
-    if (line_.master >= 0) write_all(line_.master, bytes);
+    if (line_.master >= 0 && options_.line_answers) write_all(line_.master, bytes);
   });
   start(dir);
 }
@@ -301,7 +307,7 @@ bool Program::read_side(Side side) {
         local_screen_.feed(bytes);
       } else {
         line_raw_.append(bytes);
-        line_screen_.feed(cp437_to_utf8(bytes));
+        line_screen_.feed(options_.line_utf8 ? std::string(bytes) : cp437_to_utf8(bytes));
       }
     } else if (n < 0 && errno == EINTR) {
       continue;

@@ -5,7 +5,8 @@
 // terminal (and, unless a test chooses otherwise, its stdin, stdout and
 // stderr); it receives UTF-8. The optional line side is a second pty whose
 // slave path the program gets as ZELMOR_COM<port>; it receives code page 437
-// bytes, which the harness decodes with its own table. Each side is rendered
+// bytes, which the harness decodes with its own table (or UTF-8, for a
+// caller whose terminal takes it). Each side is rendered
 // by libvterm at 80 x 24 and keeps a raw log of every byte that arrived.
 // Nothing sleeps for a fixed time: every wait pumps both sides until its
 // condition holds, the program has exited with nothing left to read, or the
@@ -70,9 +71,17 @@ struct LaunchOptions {
   // Variables set on top of the harness's own environment, after LANG=C.UTF-8,
   // TERM=xterm and ZELMOR_COM<line_port>, which they may override.
   std::vector<std::pair<std::string, std::string>> env;
+  // Variables the program does not get, the harness's own among them (a
+  // service started without LANG).
+  std::vector<std::string> unset;
   // Make the caller's line, passed as ZELMOR_COM<line_port>.
   bool with_line = false;
   int line_port = 1;
+  // The caller's terminal takes UTF-8 rather than code page 437.
+  bool line_utf8 = false;
+  // The caller's terminal answers queries (a cursor position report); a
+  // dumb one stays silent.
+  bool line_answers = true;
   // Stdio::line without a line points the stream at /dev/null.
   Stdio stdin_to = Stdio::console;
   Stdio stdout_to = Stdio::console;
@@ -115,7 +124,7 @@ class Program {
 
   const VirtualScreen& screen(Side side) const;
   // Every byte that arrived on the side, exactly as the program sent it
-  // (code page 437 on the line side).
+  // (code page 437 on the line side, unless it takes UTF-8).
   const std::string& raw(Side side) const;
 
   // Pumps both sides until `condition` holds (true) or the timeout runs out

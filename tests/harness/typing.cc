@@ -37,26 +37,28 @@ bool asleep(const Program& door) {
   return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
 }
 
-// The door throws away a key that arrives before it waits for one, and it
-// waits asleep: so the key is typed once the door has slept, with no new
-// output, across two looks a few milliseconds apart. A key typed then is
-// taken, however slow the machine; it is never typed a second time, which
-// on a loaded machine could only double it.
-bool ready_for_a_key(Program& door, Side side) {
-  return door.wait_until([&] {
-    if (!door.running() || !asleep(door)) return false;
-    const std::size_t shown = door.raw(side).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    door.wait_until([] { return false; }, 0);  // takes in what came meanwhile
-    return asleep(door) && door.raw(side).size() == shown;
-  });
+// Asleep, with no new output, across two looks a few milliseconds apart.
+bool settled(Program& door, Side side) {
+  if (!door.running() || !asleep(door)) return false;
+  const std::size_t shown = door.raw(side).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  door.wait_until([] { return false; }, 0);  // takes in what came meanwhile
+  return asleep(door) && door.raw(side).size() == shown;
 }
 
 }  // namespace
 
+// The door throws away a key that arrives before it waits for one, and it
+// waits asleep: so a key is typed once the door has settled. A key typed
+// then is taken, however slow the machine; it is never typed a second
+// time, which on a loaded machine could only double it.
+bool door_settles(Program& door, Side side) {
+  return door.wait_until([&] { return settled(door, side); });
+}
+
 bool type_until(Program& door, Side side, const std::string& key,
                 const std::function<bool()>& done) {
-  if (!ready_for_a_key(door, side)) return false;
+  if (!door_settles(door, side)) return false;
   door.type(side, key);
   return door.wait_until(done);
 }
@@ -88,6 +90,20 @@ void answer(Program& door, const std::string& text, const std::function<bool()>&
 bool type_locally(Program& door, const std::string& keys, const std::function<bool()>& done) {
   door.type(Side::local, keys);
   return door.wait_until(done);
+}
+
+bool hurry_locally(Program& door, const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+  for (;;) {
+    const double left =
+        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !door.wait_until([&] { return done() || settled(door, Side::local); }, left))
+      return false;
+    if (done()) return true;
+    door.type(Side::local, "\r");
+  }
 }
 
 bool reach_menu(Program& door) {

@@ -33,9 +33,23 @@ bool typed_answer(Program& door, Side side, const std::string& text,
 // the local side and waits until `done` holds. True when it did.
 bool type_locally(Program& door, const std::string& keys, const std::function<bool()>& done);
 
+// Waits until `done` holds, ending each pause on the way with Enter at the
+// sysop's keyboard (which no menu letter or question matches), typed once
+// the door sleeps with its output settled: for the pauses a test passes
+// through but does not check. One Enter ends every pause until a key wait
+// takes it. False when `done` never held within `seconds`.
+bool hurry_locally(Program& door, const std::function<bool()>& done, double seconds = 10);
+
 // Past the title at the sysop's keyboard: Enter (which no menu letter
 // matches) ends the title's pause, and the menu's prompt shows.
 bool reach_menu(Program& door);
+
+// Waits until the door sleeps with its output to `side` settled: it has
+// drawn all it had to and waits for a key or out a pause. What a screen
+// shows then stays, where a look in the middle of a redraw (a prompt line
+// blanked before it is written again) sees it half done. True when it
+// settled.
+bool door_settles(Program& door, Side side);
 
 // True while row 24 of the side's screen contains `text`.
 std::function<bool()> prompt_shows(const Program& door, Side side, const std::string& text);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Zelmor as on a machine that has only a compiler and CMake, with
 # GoogleTest and libvterm hidden from the configure, and installs it into a
-# scratch prefix: the program, its manual page and the sample host
-# configurations must be in place, and the page must format cleanly. A
+# scratch prefix: the program, zelmor-direct, its manual page and the sample
+# host configurations must be in place, naming the installed paths, and the
+# page must format cleanly; the README's "try it over telnet" must work. A
 # configure that insists on the tests (ZELMOR_TESTS=ON, as scripts/test.sh
 # does) must fail when their libraries are missing.
 #
@@ -56,18 +57,33 @@ prefix=$work/prefix
 page=$prefix/share/man/man6/zelmor.6
 [[ -f "$page" ]] || fail "no manual page in $prefix/share/man/man6"
 [[ -f "$prefix/share/doc/zelmor/README.md" ]] || fail "no README in $prefix/share/doc/zelmor"
+# Each sample is installed with this install's paths filled in (a name
+# ending in .in loses it; zelmor-direct goes beside the program), executable
+# where its source is, and every path it names under the prefix exists.
 while IFS= read -r -d '' sample; do
   relative=${sample#"$source_dir/samples/"}
-  cmp -s "$sample" "$prefix/share/doc/zelmor/samples/$relative" ||
-    fail "sample $relative not installed"
-  if [[ -x "$sample" && ! -x "$prefix/share/doc/zelmor/samples/$relative" ]]; then
+  relative=${relative%.in}
+  installed=$prefix/share/doc/zelmor/samples/$relative
+  [[ $relative == zelmor-direct ]] && installed=$prefix/bin/zelmor-direct
+  [[ -f "$installed" ]] || fail "sample $relative not installed"
+  if [[ -x "$sample" && ! -x "$installed" ]]; then
     fail "sample $relative lost its execute bit"
   fi
+  ! grep -q '@ZELMOR_' "$installed" || fail "sample $relative still has a path to fill in"
 done < <(find "$source_dir/samples" -type f -print0)
+for named in "$prefix"/share/doc/zelmor/samples/* "$prefix/bin/zelmor-direct" "$page"; do
+  while IFS= read -r path; do
+    [[ -e "$path" ]] || fail "${named#"$prefix/"} names $path, which the install did not make"
+  done < <(grep -o "$prefix/[^ \"'\\;,)]*" "$named" | sed 's/[.:]$//' | sort -u)
+done
+grep -q "$prefix/bin/zelmor MAINT" "$page" || fail "the manual page's cron line does not name the program"
 
-# The installed program runs: the usage screen, without a terminal.
-(cd "$work" && setsid "$prefix/bin/zelmor" </dev/null >/dev/null 2>&1) ||
-  fail "the installed program did not end with status 0"
+# The installed program runs: the usage screen, without a terminal, on
+# standard error and with the usage status 2.
+status=0
+usage=$(cd "$work" && setsid "$prefix/bin/zelmor" </dev/null 2>&1 >/dev/null) || status=$?
+[[ $status -eq 2 ]] || fail "the installed program ended with status $status, not 2"
+[[ $usage == *"Useage: ZELMOR command"* ]] || fail "no usage on standard error"
 
 # The page formats without a warning, and has the sections it promises.
 if command -v groff >/dev/null; then
@@ -86,4 +102,45 @@ done
 for word in CONFIG RUN MAINT ZELMOR_DROPFILE ZELMOR_TIME_RETURN ZELMSYS.LOG Synchronet; do
   grep -q "$word" <<<"$text" || fail "the manual page does not mention $word"
 done
+# The README's "try it over telnet": socat runs the installed zelmor-direct
+# for each connection, in a door directory it makes and fills itself.
+if command -v socat >/dev/null; then
+  door_dir=$work/try-door
+  for port in $((20000 + $$ % 20000)) $((20001 + $$ % 20000)) $((20002 + $$ % 20000)); do
+    ZELMOR_DOOR_DIR=$door_dir socat TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork \
+      EXEC:"$prefix/bin/zelmor-direct" </dev/null >"$work/socat.log" 2>&1 &
+    listener=$!
+    for _ in $(seq 50); do
+      # Listening (state 0A) on the port, seen without connecting: a
+      # connection would start a door run of its own.
+      if grep -q "^ *[0-9]*: [0-9A-F]*:$(printf '%04X' $port) [0-9A-F:]* 0A" /proc/net/tcp; then
+        break
+      fi
+      kill -0 $listener 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 $listener 2>/dev/null && break
+  done
+  kill -0 $listener 2>/dev/null || fail "socat could not listen for the telnet recipe"
+  # A caller who presses Enter at the title, then Q once the menu shows.
+  mkfifo "$work/keys"
+  timeout 60 socat - TCP:127.0.0.1:$port <"$work/keys" >"$work/screen" 2>/dev/null &
+  caller=$!
+  exec 3>"$work/keys"
+  printf '\r' >&3
+  for _ in $(seq 300); do
+    grep -qa "Select Command" "$work/screen" && break
+    sleep 0.1
+  done
+  printf 'q' >&3
+  exec 3>&-
+  wait $caller || true
+  kill $listener
+  wait $listener 2>/dev/null || true
+  grep -qa "Welcomes GUEST" "$work/screen" ||
+    fail "the telnet recipe shows no game: $(tr -cd '[:print:]' <"$work/screen")"
+  grep -qa "Exiting To BBS" "$work/screen" || fail "the telnet recipe's caller could not quit"
+  [[ -f "$door_dir/ZELMOR.CFG" && -f "$door_dir/ZLMRUSER.DAT" ]] ||
+    fail "zelmor-direct did not set up its door directory"
+fi
 echo "built, installed and checked in $prefix"

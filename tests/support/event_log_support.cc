@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "data/coding.h"
 #include "data/event_log.h"
 #include "platform/env.h"
 
@@ -22,6 +23,18 @@ void log_purge() {
 }
 
 void log_mark_seen(int index) {
-  log_mark_seen_unflushed(index);
-  log_flush_marks();
+  FileSystem& files = *env().files;
+  // The record's owner, for the scan that finds it where it lies; a log
+  // that is missing is created empty, as every operation on it does.
+  const std::optional<std::string> owner =
+      files.read_at(LOG_FILE_NAME, static_cast<int64_t>(index) * LOG_RECORD_SIZE, LOG_RECORD_SIZE);
+  if (index < 0 || !owner || owner->size() < LOG_RECORD_SIZE) {
+    static_cast<void>(files.open_to_update(LOG_FILE_NAME));
+    return;
+  }
+  LogScan scan;
+  int found = index;
+  if (!log_find_next(load_int16(owner->data()), found, scan) || found != index) return;
+  log_mark_seen_unflushed(index, scan);
+  log_flush_marks(scan);
 }
