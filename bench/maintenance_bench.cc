@@ -18,8 +18,10 @@
 #include "data/game_state.h"
 #include "maintenance/daily_maintenance.h"
 #include "platform/env.h"
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
+#include "platform/posix_process.h"
 #include "platform/tty_console.h"
 #include "tests/harness/scratch_dir.h"
 
@@ -86,9 +88,11 @@ int main(int argc, char** argv) {
   harness::ScratchDir dir;
   if (::chdir(dir.path().c_str()) != 0) return 1;
   PosixClock clock;
+  PollWait waits(clock);
+  PosixProcess process;
   NullConsole console;
   PosixFileSystem files;
-  install_env(Env{&clock, &console, nullptr, &files});
+  install_env(Env{&clock, &console, nullptr, &files, nullptr, &waits, &process});
   const DoorFiles door = full_door(clock.system_date());
 
   double best_maintenance = 1e9;

@@ -125,8 +125,8 @@ void meet_cop(Encounter& encounter) {
 // (a local key other than ESC is taken too).
 bool escape_pressed() {
   if (local_key() == ESC) return true;
-  while (env().port->port_chars_waiting()) {
-    if (env().port->port_read_char() == ESC) return true;
+  while (env().line->input_waiting()) {
+    if (env().line->read_byte() == ESC) return true;
   }
   return false;
 }

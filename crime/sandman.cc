@@ -110,7 +110,7 @@ void wait_ignoring_keys(double seconds) {
   Clock& clock = *env().clock;
   const double deadline = clock.monotonic_seconds() + seconds;
   while (clock.monotonic_seconds() < deadline && !wait_should_end_now())
-    clock.sleep_until(deadline);
+    env().waits->sleep_until(deadline);
 }
 
 }  // namespace

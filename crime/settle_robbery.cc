@@ -48,41 +48,41 @@ int orb_row_value(const GreatOrbRobbery& row) {
          row.traps_lost * config_value(CV_BOOBY_TRAP_COST);
 }
 
-}  // namespace
-
-void settle_robbery(const Encounter& encounter) {
-  UserSlot& caller = user_slot(1);
+// The victim's losses, written before anything else: the cops and traps
+// the fight cost him and, on a theft, the minutes drawn. False when his
+// record would not take them; then nothing of the robbery stays.
+// The victim may be inside on another node, and may have let cops go or
+// spent minutes since the fight began: the losses come out of his record as
+// it stands, and never take more than it holds.
+bool record_victims_losses(const Encounter& encounter, bool theft, int& stolen) {
   UserSlot& victim = user_slot(2);
-
-  send_text(cursor_to(22, 2) + std::string(75, ' '));
   const UserRecord victim_before = victim;
-  const bool theft = encounter.outcome == OUTCOME_NONE && encounter.every_defender_passed();
-  int stolen = 0;
-  // The victim may be inside on another node, and may have let cops go or
-  // spent minutes since the fight began: the losses come out of his record
-  // as it stands, and never take more than it holds.
-  const bool recorded = account_change(2, [&](UserSlot& account) {
-    account.time_cops = static_cast<int16_t>(account.time_cops -
-                                             lost_from(account.time_cops, encounter.cops_killed));
-    account.booby_traps = static_cast<int16_t>(
-        account.booby_traps - lost_from(account.booby_traps, encounter.traps_disarmed));
-    stolen = theft ? draw_stolen(account.balance) : 0;
-    account.balance = static_cast<int16_t>(account.balance - stolen);
-  });
-  if (!recorded) {
-    // A robbery the victim's record does not show never happened; only
-    // the fee, already paid, stays.
-    static_cast<UserRecord&>(victim) = victim_before;
-    show_bright(1, "The Robbery Could Not Be Recorded, Nothing Was Stolen.", 3);
-    return;
-  }
-  add_to_counter(caller.robberies_today, 1);
+  if (account_change(2, [&](UserSlot& account) {
+        account.time_cops = static_cast<int16_t>(
+            account.time_cops - lost_from(account.time_cops, encounter.cops_killed));
+        account.booby_traps = static_cast<int16_t>(
+            account.booby_traps - lost_from(account.booby_traps, encounter.traps_disarmed));
+        stolen = theft ? draw_stolen(account.balance) : 0;
+        account.balance = static_cast<int16_t>(account.balance - stolen);
+      }))
+    return true;
+  static_cast<UserRecord&>(victim) = victim_before;
+  return false;
+}
+
+// The robbery in the day's figures and the caller's, saved with him.
+void count_the_crime(const Encounter& encounter, int stolen) {
+  add_to_counter(user_slot(1).robberies_today, 1);
   add_to_counter(config_value(CV_TOTAL_CRIMES_TODAY), 1);
   add_to_counter(config_value(CV_COPS_KILLED_TODAY), encounter.cops_killed);
   add_to_counter(config_value(CV_TIME_STOLEN_TODAY), stolen);
-  const int victim_record = victim.record_number;
   checkpoint_caller();
+}
 
+// Exactly one ending: arrest, serious wounds, a theft or nothing, with the
+// victim's notice and the caller's line.
+void end_the_robbery(const Encounter& encounter, bool theft, int stolen, int victim_record) {
+  UserSlot& caller = user_slot(1);
   if (encounter.outcome == OUTCOME_ARRESTED) {
     show_bright(1, "You Are Under Arrest!", 0);
     add_to_counter(config_value(CV_ARRESTS_TODAY), 1);
@@ -115,7 +115,10 @@ void settle_robbery(const Encounter& encounter) {
       show_bright(7, "You Manage To Return Unscathed, But Empty Handed.", 0);
     }
   }
+}
 
+// The caller's figures, and the day's crime figures when their panel shows.
+void show_robbery_figures() {
   send_text(ansi_colour(6, 1));
   for (int field : {FIELD_ACCOUNT_BALANCE, FIELD_CRIMES_REMAINING, FIELD_CURRENT_STATUS})
     show_field(field);
@@ -124,7 +127,26 @@ void settle_robbery(const Encounter& encounter) {
     for (int field = FIELD_TOTAL_CRIMES_TODAY; field <= FIELD_ARRESTS_TODAY; ++field)
       show_field(field);
   }
-  // The License To Kill is lost only when it was caught.
+}
+
+}  // namespace
+
+void settle_robbery(const Encounter& encounter) {
+  send_text(cursor_to(22, 2) + std::string(75, ' '));
+  const bool theft = encounter.outcome == OUTCOME_NONE && encounter.every_defender_passed();
+  int stolen = 0;
+  if (!record_victims_losses(encounter, theft, stolen)) {
+    // A robbery the victim's record does not show never happened; only
+    // the fee, already paid, stays.
+    show_bright(1, "The Robbery Could Not Be Recorded, Nothing Was Stolen.", 3);
+    return;
+  }
+  const int victim_record = user_slot(2).record_number;
+  count_the_crime(encounter, stolen);
+  end_the_robbery(encounter, theft, stolen, victim_record);
+  show_robbery_figures();
+  // The gear served this one fight; the License To Kill is lost only when
+  // it was caught.
   for (int item :
        {ITEM_KEVLAR_VEST, ITEM_IRON_GAUNTLETS, ITEM_MINE_SWEEPER, ITEM_CAMOUFLAGE_CLOTHING})
     item_flag(item) = 0;

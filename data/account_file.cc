@@ -75,7 +75,7 @@ bool search_accounts(int slot, const Matches& matches) {
   FileSystem& files = *env().files;
   const std::unique_ptr<OpenedFile> file = files.open_to_read(ACCOUNT_FILE_NAME);
   if (!file) {
-    if (files.exists(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
+    if (files.readable(ACCOUNT_FILE_NAME)) report_failed_read("the accounts");
     return false;
   }
   const auto room = std::make_unique_for_overwrite<char[]>(
@@ -211,7 +211,7 @@ bool account_find_by_prefix(int slot, std::string_view text) {
 
 bool account_read(int slot) {
   FileSystem& files = *env().files;
-  if (!files.exists(ACCOUNT_FILE_NAME)) return false;
+  if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   UserSlot& s = user_slot(slot);
   if (s.record_number < 1) return true;  // no record to read
   const std::optional<std::string> bytes =
@@ -230,7 +230,7 @@ bool account_write(int slot) {
 
 bool account_write_record(const UserSlot& record) {
   FileSystem& files = *env().files;
-  if (!files.exists(ACCOUNT_FILE_NAME)) return false;
+  if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   if (record.record_number < 1) return false;  // record 0 would land before the file's start
   return files.write_at(ACCOUNT_FILE_NAME, record_offset(record.record_number),
                         encode_user_record(record));
@@ -278,7 +278,7 @@ UserRecord merged_record(const UserRecord& on_disk, const UserRecord& slot,
 bool account_merge(int slot, UserRecord& base, bool write) {
   FileSystem& files = *env().files;
   UserSlot& s = user_slot(slot);
-  if (s.record_number < 1 || !files.exists(ACCOUNT_FILE_NAME)) return false;
+  if (s.record_number < 1 || !files.readable(ACCOUNT_FILE_NAME)) return false;
   const FileLock lock(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
   if (!lock.held()) return false;
   const std::optional<std::string> bytes =

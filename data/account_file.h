@@ -38,7 +38,9 @@ constexpr int ACCOUNT_RECORD_SIZE = 58;
 // no existing account is ever overwritten. A name longer than 42 characters
 // is cut to 42 for both, so a caller always finds his account. When no
 // record number is left (32,767 accounts) or the new record could not be
-// written, record_number stays 0 and the count is not raised.
+// written, record_number stays 0 and the count is not raised. The result
+// says only whether the account file could be searched (false when it is
+// missing or unreadable); record_number says whether an account is open.
 bool account_find_or_create(int slot, std::string_view name);
 
 // Finds the first account whose name begins with `text`, letters a-z

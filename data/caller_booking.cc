@@ -54,7 +54,7 @@ bool write_time_change(int32_t seconds) {
   // sum could not hold.
   game.drop_file_lines(LINE_TIME_ADJUSTMENT) = std::to_string(
       static_cast<int64_t>(std::nearbyint(seconds + game.run.time_adjustment_at_entry)));
-  return drop_file_io(DROP_FILE_DIRECTION_WRITE);
+  return write_drop_file();
 }
 
 // Moves the caller's slot holds that are not yet booked on their other side.

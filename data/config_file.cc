@@ -287,7 +287,7 @@ bool store_config(ConfigWriter writer, std::optional<int16_t> jackpot,
   const ConfigFileLock lock;
   if (lock.held()) {
     const std::optional<std::string> on_disk =
-        files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+        files.readable(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
     const bool shared = writer == ConfigWriter::door_run && game.run.many_nodes;
     if (shared && on_disk) take_shared_figures(*on_disk);
     if (change) change();

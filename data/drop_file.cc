@@ -16,32 +16,34 @@
 
 std::string drop_file_name() {
   if (!game.run.drop_file_argument.empty()) return game.run.drop_file_argument;
-  if (const char* name = std::getenv("ZELMOR_DROPFILE"); name && *name) return name;
+  if (const auto name = env().process->variable("ZELMOR_DROPFILE"); name && !name->empty())
+    return *name;
   return game.drop_file_path.trimmed();
 }
 
-bool drop_file_io(int direction) {
+bool read_drop_file() {
   FileSystem& files = *env().files;
   const std::string name = drop_file_name();
-  if (direction == DROP_FILE_DIRECTION_READ) {
-    const std::optional<std::string> content = files.read_file(name);
-    if (!content) {
-      // A file the BBS wrote but we may not read is a setup fault the sysop
-      // must see as such, not as a missing caller.
-      if (files.file_size(name) < 0)
-        print_local(name + " file not found. Terminating program.");
-      else
-        print_local(name + " cannot be read: " + std::strerror(files.read_error()) +
-                    ". Terminating program.");
-      return false;
-    }
-    game.drop_file_text = *content;
-    const std::vector<std::string> lines = drop_file_text_lines(*content);
-    for (int line = 1; line <= DROP_FILE_LINE_COUNT; ++line)
-      game.drop_file_lines(line) =
-          static_cast<std::size_t>(line) <= lines.size() ? lines[line - 1] : std::string();
-    return true;
+  const std::optional<std::string> content = files.read_file(name);
+  if (!content) {
+    // A file the BBS wrote but we may not read is a setup fault the sysop
+    // must see as such, not as a missing caller.
+    if (files.file_size(name) < 0)
+      print_local(name + " file not found. Terminating program.");
+    else
+      print_local(name + " cannot be read: " + std::strerror(files.read_error()) +
+                  ". Terminating program.");
+    return false;
   }
+  game.drop_file_text = *content;
+  const std::vector<std::string> lines = drop_file_text_lines(*content);
+  for (int line = 1; line <= DROP_FILE_LINE_COUNT; ++line)
+    game.drop_file_lines(line) =
+        static_cast<std::size_t>(line) <= lines.size() ? lines[line - 1] : std::string();
+  return true;
+}
+
+bool write_drop_file() {
   std::string content;
   for (const std::string& line : game.drop_file_lines) content += line + "\r\n";
   return drop_file_rewrite(content);

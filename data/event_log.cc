@@ -19,7 +19,8 @@
 
 namespace {
 
-// Two dates count as less than a month apart below this key difference.
+// A notice is kept while its date key lies less than this from today's:
+// about a month within one year, never across a new year (log_date_key).
 constexpr int32_t MONTH_KEY_SPAN = 31;
 
 // Where a record's seen flag and date stand.
@@ -29,7 +30,8 @@ constexpr std::size_t DATE_OFFSET = 4;
 // Creates an empty log when there is none, so every operation finds one.
 void open_log() {
   FileSystem& files = *env().files;
-  if (!files.exists(LOG_FILE_NAME)) files.append(LOG_FILE_NAME, "");
+  // One that cannot be created shows as an empty log to every reader.
+  if (!files.readable(LOG_FILE_NAME)) static_cast<void>(files.append(LOG_FILE_NAME, ""));
 }
 
 // The number of whole records in a log of `bytes` bytes: a torn last append
@@ -68,17 +70,6 @@ std::string_view field_of(std::string_view date, std::size_t from, std::size_t s
 // Records a search reads at a time: a block of about 160 KiB.
 constexpr int READ_AHEAD_RECORDS = 1024;
 constexpr int64_t READ_AHEAD_BYTES = static_cast<int64_t>(READ_AHEAD_RECORDS) * LOG_RECORD_SIZE;
-
-// Sets record index's seen flag in the file; false when there is no such
-// record (writing it would create a fragment past the end).
-bool mark_seen(int index) {
-  open_log();
-  if (index < 0 || index >= log_record_count()) return false;
-  std::string seen;
-  put_int16(seen, 1);
-  env().files->write_at(LOG_FILE_NAME, record_offset(index) + SEEN_OFFSET, seen);
-  return true;
-}
 
 }  // namespace
 
@@ -175,9 +166,10 @@ void log_post_message(std::string_view text, int owner) {
   }
   open_log();
   // Behind the last whole record: a torn earlier append is overwritten
-  // instead of shifting this record and every later one off the grid.
-  env().files->write_at(LOG_FILE_NAME, record_offset(log_record_count()),
-                        encode_log_record(record));
+  // instead of shifting this record and every later one off the grid. A
+  // notice that cannot be written is lost; no minute hangs on it.
+  static_cast<void>(env().files->write_at(LOG_FILE_NAME, record_offset(log_record_count()),
+                                          encode_log_record(record)));
 }
 
 bool log_find_next(int owner, int& index, LogScan& scan) {
@@ -212,10 +204,6 @@ bool log_find_next(int owner, int& index) {
   return log_find_next(owner, index, scan);
 }
 
-void log_mark_seen(int index) {
-  if (mark_seen(index)) game.current_log.seen = 1;
-}
-
 void log_mark_seen_unflushed(int index, LogScan& scan) {
   if (index < scan.first || index >= scan.first + scan.held) return;
   std::string seen;
@@ -227,7 +215,9 @@ void log_mark_seen_unflushed(int index, LogScan& scan) {
 
 void log_flush_marks(LogScan& scan) {
   if (!scan.marks_unflushed) return;
-  scan.file->sync();
+  // The marks are in the file already; a crash of the machine may only
+  // show a notice once more.
+  static_cast<void>(scan.file->sync());
   scan.marks_unflushed = false;
 }
 
@@ -263,19 +253,4 @@ void for_each_kept_run(std::string_view log, int32_t today_key,
     run_end = at + LOG_RECORD_SIZE;
   }
   if (run_end != run_start) keep_run(log.substr(run_start, run_end - run_start));
-}
-
-std::string purged_log(std::string_view log, std::string_view today) {
-  std::string kept;
-  kept.reserve(log.size());
-  for_each_kept_run(log, log_date_key(today), [&](std::string_view run) { kept.append(run); });
-  return kept;
-}
-
-void log_purge() {
-  FileSystem& files = *env().files;
-  open_log();
-  const std::optional<std::string> log = files.read_file(LOG_FILE_NAME);
-  if (!log) return;  // an unreadable log is kept as it is
-  files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date()));
 }

@@ -67,28 +67,21 @@ struct LogScan {
 bool log_find_next(int owner, int& index, LogScan& scan);
 bool log_find_next(int owner, int& index);
 
-// Marks record index seen on disk (two bytes) and in the current log record.
-void log_mark_seen(int index);
-
-// The same mark for the record the scan just found, through its file: in
-// the file at once (a killed process leaves it there) but put on disk only
-// by log_flush_marks, one flush for all the marks of a scan.
+// Marks record index, which the scan just found, seen (two bytes) and the
+// current log record too, through the scan's file: in the file at once (a
+// killed process leaves it there) but put on disk only by log_flush_marks,
+// one flush for all the marks of a scan.
 void log_mark_seen_unflushed(int index, LogScan& scan);
 void log_flush_marks(LogScan& scan);
 
-// Keeps only the unseen notices less than a month old. The new log goes
-// into a temporary file of its own and replaces ZELMOR.LOG in one step
-// (replace_file), so two purges never share a temporary and a failure
-// leaves the old log as it was.
-void log_purge();
-
-// The whole records of a log image that a purge on `today` keeps, in their
-// order; a torn last record is dropped.
-std::string purged_log(std::string_view log, std::string_view today);
-// The same for a piece of a log that starts on a record, handed to `keep`
-// in runs of records that lie next to each other, in their order; today_key
-// is log_date_key of today. `keep` may move the runs it is given to earlier
-// places in the piece.
+// The purge: the unseen notices of a piece of a log that starts on a
+// record, handed to `keep` in runs of records that lie next to each other,
+// in their order, and only those whose date key (log_date_key) differs from
+// today_key, today's, by less than 31 either way. Within a year that is
+// about a month; a notice of another year never qualifies, so a three-day-
+// old December notice is dropped on 2 January. A torn last record is
+// dropped. `keep` may move the runs it is given to earlier places in the
+// piece.
 void for_each_kept_run(std::string_view log, int32_t today_key,
                        const std::function<void(std::string_view)>& keep);
 

@@ -8,7 +8,6 @@
 
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ LockOutcome wait_for_lock(const std::string& name, double seconds, LockKind kind
     if (result.state == FileSystem::LockState::locked) return {LockWait::locked, ""};
     if (result.state == FileSystem::LockState::failed) return {LockWait::failed, result.reason};
     // The sleep ends at once when a signal comes, so the flag is seen here.
-    if (stop_signal_received()) return {LockWait::stopped, ""};
+    if (env().process->stop_requested()) return {LockWait::stopped, ""};
     const double now = clock.monotonic_seconds();
     if (now >= deadline) return {LockWait::busy, ""};
-    clock.sleep_until(std::min(deadline, now + retry));
+    env().waits->sleep_until(std::min(deadline, now + retry));
     retry = std::min(2 * retry, LOCK_RETRY_SECONDS);
   }
 }

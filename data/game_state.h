@@ -157,6 +157,14 @@ enum class RunEnd : int {
   failed,
 };
 
+// The one way out of a run, thrown from wherever it must end (a wait that
+// finds the caller gone, a refusal at the door, the jail) and caught at
+// the top (run_program), which then leaves through the command's exit
+// path. `end` says why; RunEnd::none leaves game.run.end as it is.
+struct EndRun {
+  RunEnd end = RunEnd::none;
+};
+
 // Every minute one run moved, each kind on its own, for the sysop's log.
 // Each command adds to its figure at the point its move is committed; the
 // figures only ever grow.
@@ -176,6 +184,14 @@ struct RunTally {
   int32_t day_fees = 0;       // every account's cop fees, charged by the day's maintenance
 };
 
+// What the waits watch for (terminal/waits.h), started afresh with the run.
+struct WaitWatch {
+  bool carrier_event_enabled = false;
+  bool timer_on = false;
+  double timer_started = 0;  // monotonic seconds when the inactivity count began
+  bool handling_stopped = false;
+};
+
 // Values that belong to one door run.
 struct DoorRunValues {
   int comm_port = 0;
@@ -186,11 +202,11 @@ struct DoorRunValues {
   // The monotonic clock at the same moment, less the fraction of the
   // starting second: time left is measured from here.
   double start_monotonic = 0;
-  int security_tier = 1;  // odd ConfigValues index 1..19
-  int state_to_save = 0;  // 0 until the in-use marker exists, then 2
+  int security_tier = 1;       // odd ConfigValues index 1..19
+  bool state_to_save = false;  // from the moment the in-use marker is ours
   bool quit_requested = false;
   bool redraw_requested = false;
-  bool exiting = false;                 // the exit path has begun; it runs once
+  bool exiting = false;                 // the exit path has run
   double time_adjustment_at_entry = 0;  // line 16 as the BBS wrote it
   double security_level = 0;            // as the drop file gives it
   TimeReturn time_return = TimeReturn::line16;
@@ -251,6 +267,7 @@ struct DoorRunValues {
   std::string ending_message;
   // The sysop has been told that ZELMSYS.LOG loses lines.
   bool sysop_log_loss_told = false;
+  WaitWatch waits;
 };
 
 // What the right-hand side of the main screen shows.

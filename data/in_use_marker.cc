@@ -28,5 +28,7 @@ InUse take_in_use_marker() {
 }
 
 void release_in_use_marker() {
-  env().files->release_marker(IN_USE_MARKER);
+  // A marker that is no longer ours, or will not go, is the next run's to
+  // take over: its lock dies with this process.
+  static_cast<void>(env().files->release_marker(IN_USE_MARKER));
 }

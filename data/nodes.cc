@@ -42,16 +42,17 @@ Inside enter_alone() {
 }
 
 Inside enter_alone_if_shared() {
-  if (!env().files->exists(NODES_LOCK_FILE_NAME)) return Inside::alone;
+  if (!env().files->readable(NODES_LOCK_FILE_NAME)) return Inside::alone;
   return enter_alone();
 }
 
 bool no_single_node_inside() {
   FileSystem& files = *env().files;
-  if (!files.exists(IN_USE_MARKER)) return true;
+  if (!files.readable(IN_USE_MARKER)) return true;
   const FileSystem::MarkerResult result = files.take_marker(IN_USE_MARKER);
   if (result.state == FileSystem::MarkerState::in_use) return false;
-  if (result.state != FileSystem::MarkerState::failed) files.release_marker(IN_USE_MARKER);
+  if (result.state != FileSystem::MarkerState::failed)
+    static_cast<void>(files.release_marker(IN_USE_MARKER));
   return true;
 }
 
@@ -88,5 +89,5 @@ InUse take_caller_marker() {
 
 void release_caller_marker() {
   if (user_slot(1).record_number > 0)
-    env().files->release_marker(caller_marker_name(user_slot(1).record_number));
+    static_cast<void>(env().files->release_marker(caller_marker_name(user_slot(1).record_number)));
 }

@@ -55,7 +55,7 @@ bool read_in_blocks(const char* name, int64_t block_bytes, std::string& block, U
   FileSystem& files = *env().files;
   // Opened once for all its blocks.
   const std::unique_ptr<OpenedFile> file = files.open_to_read(name);
-  if (!file) return !files.exists(name);
+  if (!file) return !files.readable(name);
   for (int64_t at = 0;;) {
     // Only room that the buffer did not have yet is cleared.
     block.resize(static_cast<std::size_t>(block_bytes));
@@ -223,12 +223,6 @@ void daily_fee_notice(const DailyCharge& charge, std::string& notice) {
   notice.append(" cops were released due to lack of funds.");
 }
 
-std::string charge_daily_fee(UserRecord& account, int daily_fee) {
-  std::string notice;
-  daily_fee_notice(charge_account(account, daily_fee), notice);
-  return notice;
-}
-
 bool maintain_day() {
   MaintenanceStage stage;
   if (!stage.locked()) return false;
@@ -257,7 +251,7 @@ bool maintain_day() {
   int32_t fees = 0;
 
   show_line("Resetting users data...");
-  if (env().files->exists(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
+  if (env().files->readable(ACCOUNT_FILE_NAME) && !stage_accounts(stage, block, fees)) {
     print_local("ZLMRUSER.DAT cannot be read; maintenance was not run.");
     return false;
   }

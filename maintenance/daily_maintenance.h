@@ -29,10 +29,9 @@ struct DailyCharge {
   bool operator==(const DailyCharge&) const = default;
 };
 
-// One account's day: charges the cop fee, releases the cops it cannot pay
-// for and clears the daily fields. Returns the notice for its owner.
-std::string charge_daily_fee(UserRecord& account, int daily_fee);
-// The same in two steps, so that a pass over many accounts writes each
-// different notice once: the charge, then its notice put in `notice`.
+// One account's day in two steps, so that a pass over many accounts writes
+// each different notice once: charge_account charges the cop fee, releases
+// the cops it cannot pay for and clears the daily fields; daily_fee_notice
+// puts the notice for its owner in `notice`.
 DailyCharge charge_account(UserRecord& account, int daily_fee);
 void daily_fee_notice(const DailyCharge& charge, std::string& notice);

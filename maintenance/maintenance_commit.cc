@@ -29,13 +29,14 @@ constexpr StagedName STAGED_FILES[] = {
 // marker. Safe to repeat after a crash at any step.
 bool finish_commit(FileSystem& files) {
   for (const StagedName& file : STAGED_FILES)
-    if (files.exists(file.staged) && !files.rename(file.staged, file.target)) return false;
+    if (files.readable(file.staged) && !files.rename(file.staged, file.target)) return false;
   return files.remove(COMMIT_MARKER_NAME);
 }
 
 void discard_staged(FileSystem& files) {
   for (const StagedName& file : STAGED_FILES)
-    if (files.exists(file.staged)) files.remove(file.staged);
+    // One that will not go is found again, and discarded, at the next start.
+    if (files.readable(file.staged)) static_cast<void>(files.remove(file.staged));
 }
 
 // Bytes a staged file gathers before they are written: 1 MiB, not a whole
@@ -63,9 +64,9 @@ bool finish(StagedFile& file) {
 }
 
 bool anything_left(FileSystem& files) {
-  if (files.exists(COMMIT_MARKER_NAME)) return true;
+  if (files.readable(COMMIT_MARKER_NAME)) return true;
   for (const StagedName& file : STAGED_FILES)
-    if (files.exists(file.staged)) return true;
+    if (files.readable(file.staged)) return true;
   return false;
 }
 
@@ -107,7 +108,7 @@ bool MaintenanceStage::commit() {
   FileSystem& files = *env().files;
   if (!lock_.held()) return false;
   const std::optional<std::string> config =
-      files.exists(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
+      files.readable(CONFIG_FILE_NAME) ? files.read_file(CONFIG_FILE_NAME) : std::nullopt;
   if (!log.started) start(log);
   const bool staged =
       finish(accounts) && finish(log) &&
@@ -129,7 +130,7 @@ bool settle_maintenance_files() {
     print_local("What a maintenance left unfinished was not settled; nothing was changed.");
     return false;
   }
-  if (files.exists(COMMIT_MARKER_NAME))
+  if (files.readable(COMMIT_MARKER_NAME))
     finish_commit(files);
   else
     discard_staged(files);

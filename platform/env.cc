@@ -33,12 +33,12 @@ class FileByName : public OpenedFile {
 }  // namespace
 
 std::unique_ptr<OpenedFile> FileSystem::open_to_read(const std::string& name) {
-  if (!exists(name)) return nullptr;
+  if (!readable(name)) return nullptr;
   return std::make_unique<FileByName>(*this, name, false);
 }
 
 std::unique_ptr<OpenedFile> FileSystem::open_to_update(const std::string& name) {
-  if (!exists(name) && !append(name, "")) return nullptr;
+  if (!readable(name) && !append(name, "")) return nullptr;
   return std::make_unique<FileByName>(*this, name, true);
 }
 

@@ -9,31 +9,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 class Clock {
  public:
   virtual ~Clock() = default;
   // Seconds since local midnight, with fraction. For dates, times in notices
   // and the start-of-day figure; never for measuring how long something took.
-  virtual double time_of_day() = 0;
+  [[nodiscard]] virtual double time_of_day() = 0;
   // Seconds from an arbitrary fixed start, never stepped by a clock change or
   // a daylight-saving switch: every elapsed time (time left, inactivity,
   // pauses, the Sandman) is measured on it.
-  virtual double monotonic_seconds() = 0;
+  [[nodiscard]] virtual double monotonic_seconds() = 0;
   // The system date as "mm-dd-yyyy".
-  virtual std::string system_date() = 0;
+  [[nodiscard]] virtual std::string system_date() = 0;
   // The system time as "hh:mm:ss".
-  virtual std::string system_time() = 0;
+  [[nodiscard]] virtual std::string system_time() = 0;
+};
+
+// Waiting: the one way the door blocks, apart from a send to a slow line.
+// The clock tells the time; this waits for it to pass or for input.
+class Waits {
+ public:
+  virtual ~Waits() = default;
   // Blocks until input may be waiting at the local keyboard or on the line,
   // a hang-up or stop signal arrived, or `seconds` have passed. It may return
-  // early; callers look again at what they wait for. A fake clock advances
-  // its time instead of sleeping.
+  // early; callers look again at what they wait for. A fake clock's wait
+  // advances its time instead of sleeping.
   virtual void wait_for_input(double seconds) = 0;
-  // Blocks until monotonic_seconds() reaches `deadline`, a hang-up or stop
+  // Blocks until the clock's monotonic_seconds() reaches `deadline`, a hang-up or stop
   // signal arrived, or the caller's line hung up. Input does not end it. It
   // may return early; callers look again at their deadline and their flags.
-  // A fake clock advances its time instead of sleeping.
+  // A fake clock's wait advances its time instead of sleeping.
   virtual void sleep_until(double deadline) = 0;
 };
 
@@ -55,16 +61,16 @@ class LocalConsole {
   virtual void show_cursor() = 0;
   // The next key without waiting, as a BIOS code: 0 none waiting, 1-255 a
   // character, 256 + scan code an extended key (F1 = 315).
-  virtual int read_key() = 0;
+  [[nodiscard]] virtual int read_key() = 0;
   // True when read_key would return a key; takes nothing.
-  virtual bool key_waiting() = 0;
+  [[nodiscard]] virtual bool key_waiting() = 0;
   // True while a sysop sits at this console and can type: it is a terminal,
   // the program's standard input is one too (not a script's /dev/null), and
   // it has not hung up. The editor needs this; the door run does not.
-  virtual bool interactive() = 0;
+  [[nodiscard]] virtual bool interactive() = 0;
   // False when nothing written here reaches a screen (no terminal at all:
   // cron, systemd), so a pause for the sysop to read it waits for nobody.
-  virtual bool visible() { return true; }
+  [[nodiscard]] virtual bool visible() { return true; }
   // A message for the sysop, already written to this console: a console
   // that has no screen to show it on (no terminal, or the terminal turned
   // out to be the caller's line) passes it on to standard error instead,
@@ -72,39 +78,42 @@ class LocalConsole {
   virtual void notify_sysop(std::string_view /*text*/) {}
 };
 
-// The caller's line, with the seven operations the door uses.
-class SerialPort {
+// The caller's line, whatever carries it: a serial device or a pty, the
+// standard streams, a socket (telnet or raw TCP) or a pair of pipes. Code
+// page 437 goes both ways (telnet's own bytes and the caller's character
+// set are dealt with below this interface), and a hang-up of any kind is a
+// lost carrier.
+class CallerLine {
  public:
-  virtual ~SerialPort() = default;
-  // Port 1-4 names COM1-COM4; port 0 leaves the facility inactive, so that
-  // every operation does nothing and nothing is ever waiting. The other
-  // settings are passed as 0: leave the line as the BBS set it up.
-  virtual void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits,
-                         int speed, int flow_control, int driver) = 0;
-  // In mode 2 a lost carrier raises carrier_lost_event.
-  virtual void port_set_carrier_mode(int mode) = 0;
-  // True while a received character has not been read; false, after raising
-  // the carrier-lost event, once the carrier is gone.
-  virtual bool port_chars_waiting() = 0;
-  // The oldest received character. REQUIRES: port_chars_waiting() was true.
-  virtual char port_read_char() = 0;
+  virtual ~CallerLine() = default;
+  // Opens the line the BBS set up for `port` (1-4, as its COM1-COM4), left
+  // as the BBS set it up. Port 0 opens none: every operation does nothing
+  // and nothing is ever waiting. A line that cannot be opened is a carrier
+  // lost at once, and open_error says why.
+  virtual void open(int port) = 0;
+  // True while a received byte has not been read; false once the carrier
+  // is gone.
+  [[nodiscard]] virtual bool input_waiting() = 0;
+  // The oldest received byte. REQUIRES: input_waiting() was true.
+  [[nodiscard]] virtual char read_byte() = 0;
   // Sends every byte in order before it returns; stops when the carrier is
-  // lost, raising the event.
-  virtual void port_send_text(std::string_view text) = 0;
+  // lost.
+  virtual void send(std::string_view text) = 0;
   // Discards everything received and not yet read.
-  virtual void port_purge_input() = 0;
-  // Gives the line back as it was before port_open.
-  virtual void port_close() = 0;
-  // carrier_lost_event: raised, never cleared; the waits decide when it is
-  // handled.
-  virtual bool carrier_lost_event() = 0;
+  virtual void purge_input() = 0;
+  // Gives the line back as it was before open.
+  virtual void close() = 0;
+  // True once the line has noticed that the caller is gone (while reading
+  // or sending): raised, never cleared until the next open; the waits
+  // decide when it is acted on.
+  [[nodiscard]] virtual bool carrier_lost() = 0;
   // The BBS handed the caller over as the inherited socket `fd` (DOOR32.SYS):
-  // the next port_open uses it, spoken to with telnet, for a port whose line
-  // the sysop has not named himself.
-  virtual void port_offer_socket(int fd) = 0;
-  // Why the last port_open could not open its line, in the system's words;
-  // "" when it opened one or had none to open.
-  virtual std::string port_open_error() = 0;
+  // the next open uses it, for a port whose line the sysop has not named
+  // himself.
+  virtual void offer_socket(int fd) = 0;
+  // Why the last open could not open its line, in the system's words; ""
+  // when it opened one or had none to open.
+  [[nodiscard]] virtual std::string open_error() = 0;
 };
 
 // A file held open across many reads (and writes) at offsets, so that a
@@ -115,12 +124,12 @@ class OpenedFile {
   // Up to `size` bytes from `offset` into `into`, which has room for them:
   // the number read, fewer at the end of the file, or -1 when the read
   // fails.
-  virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
+  [[nodiscard]] virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
   // As FileSystem::write_at_unsynced, through this file; false for a file
   // opened only to read.
-  virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
+  [[nodiscard]] virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
   // Puts what was written through any descriptor of the file on disk.
-  virtual bool sync() = 0;
+  [[nodiscard]] virtual bool sync() = 0;
 };
 
 // Files in the current directory (and the drop file, wherever the sysop put
@@ -135,47 +144,49 @@ class OpenedFile {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // True when the file can be opened for reading.
-  virtual bool exists(const std::string& name) = 0;
+  // True when the file can be opened for reading (and is no directory).
+  [[nodiscard]] virtual bool readable(const std::string& name) = 0;
   // The file's size in bytes, or -1 when it does not exist.
-  virtual int64_t file_size(const std::string& name) = 0;
+  [[nodiscard]] virtual int64_t file_size(const std::string& name) = 0;
   // A text that stays the same while the file is unchanged and differs once
   // it may have changed (written, or another file put in its place). Empty
   // when the file does not exist or a change could not be told (one within
   // the file system's timestamp granularity); empty never means unchanged.
-  virtual std::string file_stamp(const std::string& name) = 0;
+  [[nodiscard]] virtual std::string file_stamp(const std::string& name) = 0;
   // The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> read_file(const std::string& name) = 0;
-  // Why the last read_file, read_at, open_to_read or OpenedFile::read_at
-  // that failed did, as an errno value, so a file that is there but
-  // unreadable can be told from a missing one.
-  virtual int read_error() = 0;
-  // Up to `size` bytes from `offset`; fewer at the end of the file.
-  virtual std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                             int64_t size) = 0;
-  // The same into `into`, whose room is used again, so a file read block by
-  // block needs no new buffer for each; false when the read fails.
-  virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
-                            std::string& into) {
-    std::optional<std::string> bytes = read_at(name, offset, size);
-    if (!bytes) return false;
-    into = std::move(*bytes);
-    return true;
+  [[nodiscard]] virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  // Why the last read_file, read_at_into, open_to_read or
+  // OpenedFile::read_at that failed did, as an errno value, so a file that
+  // is there but unreadable can be told from a missing one.
+  [[nodiscard]] virtual int read_error() = 0;
+  // Up to `size` bytes from `offset` into `into` (fewer at the end of the
+  // file), whose room is used again, so a file read block by block needs no
+  // new buffer for each; false when the read fails or `offset` or `size` is
+  // negative.
+  [[nodiscard]] virtual bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                                          std::string& into) = 0;
+  // The same in a string of its own; nothing when the read fails.
+  [[nodiscard]] std::optional<std::string> read_at(const std::string& name, int64_t offset,
+                                                   int64_t size) {
+    std::string bytes;
+    if (!read_at_into(name, offset, size, bytes)) return std::nullopt;
+    return bytes;
   }
   // The file held open to read; nothing when it cannot be read.
-  virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
   // The same to read and write, created empty when missing, where the door
   // may write it (a symlink as for write_at); nothing when it cannot be.
-  virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
   // Writes the bytes at `offset` of an existing file (it grows as needed).
-  virtual bool write_at(const std::string& name, int64_t offset, std::string_view data) = 0;
+  [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset,
+                                      std::string_view data) = 0;
   // Why the last write_at that failed could not open its file, as an errno
   // value; 0 when that is not known.
-  virtual int write_error() { return 0; }
+  [[nodiscard]] virtual int write_error() { return 0; }
   // Appends, creating the file when it does not exist. The bytes go to the
   // end of the file whole, so appends of several processes to one file at
   // the same moment never mix their bytes.
-  virtual bool append(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool append(const std::string& name, std::string_view data) = 0;
   // Replaces the whole content of `name` so that a crash or a failed write
   // leaves the old content or the new, never half of either. A symlink that
   // may be written through is followed to the file it names. The new
@@ -186,21 +197,21 @@ class FileSystem {
   // When that directory is not writable, an existing target is rewritten in
   // place instead (written, truncated to length, flushed), as a BBS expects
   // of a door. False when the new content could not be stored.
-  virtual bool replace_file(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual bool replace_file(const std::string& name, std::string_view data) = 0;
   // True when users other than the current directory's owner may create or
   // remove names in it (its group or others write bit is set).
-  virtual bool directory_open_to_others() { return false; }
+  [[nodiscard]] virtual bool directory_open_to_others() { return false; }
   // Creates a new empty file; false when it already exists (one atomic step).
-  virtual bool create_new(const std::string& name) = 0;
-  virtual bool remove(const std::string& name) = 0;
+  [[nodiscard]] virtual bool create_new(const std::string& name) = 0;
+  [[nodiscard]] virtual bool remove(const std::string& name) = 0;
   // Replaces `to` by `from` in one step.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual bool rename(const std::string& from, const std::string& to) = 0;
 
   // Creates `name` new (failing when it exists, never through a symlink),
   // with the permission bits and owner of `like` when that file exists,
   // writes the bytes and flushes the file and its directory entry.
-  virtual bool write_new_file(const std::string& name, std::string_view data,
-                              const std::string& like) = 0;
+  [[nodiscard]] virtual bool write_new_file(const std::string& name, std::string_view data,
+                                            const std::string& like) = 0;
 
   // For files written piece by piece and flushed once at the end, instead of
   // once per piece. create_new_like makes `name` new and empty, as
@@ -209,10 +220,10 @@ class FileSystem {
   // the file at once, so a killed process leaves them there, but only sync
   // puts them on disk, safe from a crash of the whole system. sync flushes
   // the file's bytes, not its directory entry.
-  virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
-  virtual bool write_at_unsynced(const std::string& name, int64_t offset,
-                                 std::string_view data) = 0;
-  virtual bool sync(const std::string& name) = 0;
+  [[nodiscard]] virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
+  [[nodiscard]] virtual bool write_at_unsynced(const std::string& name, int64_t offset,
+                                               std::string_view data) = 0;
+  [[nodiscard]] virtual bool sync(const std::string& name) = 0;
 
   // The in-use marker: an ordinary empty file whose creator holds a lock on
   // it for as long as the process lives, so that a marker left behind by a
@@ -227,11 +238,11 @@ class FileSystem {
     MarkerState state = MarkerState::failed;
     std::string reason;  // the system's own words, for `failed`
   };
-  virtual MarkerResult take_marker(const std::string& name) = 0;
+  [[nodiscard]] virtual MarkerResult take_marker(const std::string& name) = 0;
   // Deletes the marker this process holds and lets go of its lock. A marker
   // that is no longer the one we took (the sysop deleted ours and another
   // node made a new one) is left alone.
-  virtual bool release_marker(const std::string& name) = 0;
+  [[nodiscard]] virtual bool release_marker(const std::string& name) = 0;
 
   // A lock file: an ordinary empty file that the writers of a shared file
   // lock while they read, merge and replace it.
@@ -248,13 +259,24 @@ class FileSystem {
   // empty when missing, and holds it until unlock. A lock this process
   // already holds is taken again, and let go at the last unlock. The
   // caller decides how long to keep trying.
-  virtual LockResult try_lock(const std::string& name) = 0;
+  [[nodiscard]] virtual LockResult try_lock(const std::string& name) = 0;
   // The same lock shared: any number of processes may hold it at once, and
   // while one does, nobody gets it exclusively (nor it shared while another
   // holds it exclusively). A lock this process already holds, either way,
   // is taken again. unlock lets go of either kind.
-  virtual LockResult try_lock_shared(const std::string& name) = 0;
+  [[nodiscard]] virtual LockResult try_lock_shared(const std::string& name) = 0;
   virtual void unlock(const std::string& name) = 0;
+};
+
+// The process's surroundings: the environment the BBS or the sysop started
+// it with, and the stop signals the BBS sends while it runs.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // The environment variable `name`; nothing when it is unset.
+  [[nodiscard]] virtual std::optional<std::string> variable(const std::string& name) = 0;
+  // True once the BBS has sent a hang-up or stop signal; never cleared.
+  [[nodiscard]] virtual bool stop_requested() = 0;
 };
 
 // The source of every chance in the game. The program's own is seeded once
@@ -265,15 +287,17 @@ class Generator {
   virtual ~Generator() = default;
   virtual void seed(double seed) = 0;
   // Uniform in [0, 1).
-  virtual double fraction() = 0;
+  [[nodiscard]] virtual double fraction() = 0;
 };
 
 struct Env {
   Clock* clock = nullptr;
   LocalConsole* console = nullptr;
-  SerialPort* port = nullptr;
+  CallerLine* line = nullptr;
   FileSystem* files = nullptr;
   Generator* random = nullptr;
+  Waits* waits = nullptr;
+  Process* process = nullptr;
 };
 
 // The platform the program runs on; installed once by main or by a test.

@@ -21,7 +21,7 @@ struct ReadOutcome {
   bool hung_up = false;  // end of file, EIO, or a hang-up reported by poll
 };
 
-// What the last look at a descriptor's input found. The clock's wait polls
+// What the last look at a descriptor's input found. The wait polls
 // every descriptor it watches at once; what it found holds until time
 // passes without a look (the next wait, a write that waited for room), so
 // the reads after a wait ask poll nothing again, and a read that came back

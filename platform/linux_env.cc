@@ -85,26 +85,26 @@ LinuxPlatform::LinuxPlatform(bool door_run)
     wake_write_fd_ = wake[1];
   }
   install_signal_handlers(wake_write_fd_);
-  clock_.set_wake_fd(wake_read_fd_);
+  waits_.set_wake_fd(wake_read_fd_);
   if (!door_run || !local_console_turned_off())
     tty_ = TtyConsole::open_controlling(locale_is_utf8());
   null_console_.set_unseen_channel(&standard_error_);
   if (tty_) {
     tty_->set_unseen_channel(&standard_error_);
     tty_fd_ = tty_->fd();
-    clock_.watch(tty_fd_, tty_->input_watch());
+    waits_.watch(tty_fd_, tty_->input_watch());
     if (door_run &&
         (is_controlling_terminal(STDIN_FILENO) || is_controlling_terminal(STDOUT_FILENO)) &&
         some_line_is_stdio())
       tty_->hold();
   }
-  port_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
+  line_.set_listeners([this](int fd) { line_opened(fd); }, [this](int fd) { line_closed(fd); });
   files_.report_refused_links_to(
       [this](const std::string& text) { env_of().console->write(text + "\r\n"); });
 }
 
 LinuxPlatform::~LinuxPlatform() {
-  port_.port_close();
+  line_.close();
   install_signal_handlers(-1);  // nothing may write to the pipe any more
   if (wake_read_fd_ >= 0) close(wake_read_fd_);
   if (wake_write_fd_ >= 0) close(wake_write_fd_);
@@ -114,9 +114,11 @@ Env LinuxPlatform::env_of() {
   Env platform;
   platform.clock = &clock_;
   platform.console = tty_ ? static_cast<LocalConsole*>(tty_.get()) : &null_console_;
-  platform.port = &port_;
+  platform.line = &line_;
   platform.files = &files_;
   platform.random = &random_;
+  platform.waits = &waits_;
+  platform.process = &process_;
   return platform;
 }
 
@@ -127,11 +129,11 @@ void LinuxPlatform::line_opened(int fd) {
     // The caller is on the sysop's terminal: the door's output already
     // reaches it through the line, and its keys belong to the line.
     tty_->mute();
-    clock_.unwatch(tty_fd_);
+    waits_.unwatch(tty_fd_);
   }
-  clock_.watch(fd, port_.input_watch());
+  waits_.watch(fd, line_.input_watch());
 }
 
 void LinuxPlatform::line_closed(int fd) {
-  clock_.unwatch(fd);
+  waits_.unwatch(fd);
 }

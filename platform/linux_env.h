@@ -13,7 +13,7 @@
 // held text is dropped.
 //
 // Constructing the platform also installs the signal handlers, with the
-// pipe that wakes the clock's wait.
+// pipe that wakes the wait.
 #pragma once
 
 #include <functional>
@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_line.h"
 #include "platform/env.h"
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
+#include "platform/posix_process.h"
 #include "platform/random.h"
-#include "platform/serial_line.h"
 #include "platform/standard_error.h"
 #include "platform/tty_console.h"
 
@@ -55,13 +57,15 @@ class LinuxPlatform {
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
   PosixClock clock_;
+  PollWait waits_{clock_};
   std::unique_ptr<TtyConsole> tty_;
   int tty_fd_ = -1;
   StandardError standard_error_;
   NullConsole null_console_;
-  LinuxSerialPort port_;
+  LinuxCallerLine line_;
   PosixFileSystem files_;
   MersenneGenerator random_;
+  PosixProcess process_;
 };
 
 // True when `fd` is the controlling terminal of this process's session.

@@ -373,7 +373,7 @@ void PosixFileSystem::report_link_in_the_way(const std::string& name) {
   report_refusal(name, refusal.empty() ? "a symbolic link is in its place" : refusal);
 }
 
-bool PosixFileSystem::exists(const std::string& name) {
+bool PosixFileSystem::readable(const std::string& name) {
   OpenFile file(name, O_RDONLY);
   return file.ok() && !is_directory(file.fd());
 }
@@ -417,13 +417,6 @@ std::optional<std::string> PosixFileSystem::read_file(const std::string& name) {
     if (got == 0) return content;
     content.append(chunk, static_cast<size_t>(got));
   }
-}
-
-std::optional<std::string> PosixFileSystem::read_at(const std::string& name, int64_t offset,
-                                                    int64_t size) {
-  std::string content;
-  if (!read_at_into(name, offset, size, content)) return std::nullopt;
-  return content;
 }
 
 bool PosixFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,

@@ -16,13 +16,11 @@
 class PosixFileSystem : public FileSystem {
  public:
   // True when the file can be opened for reading and is no directory.
-  bool exists(const std::string& name) override;
+  bool readable(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
-  std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                     int64_t size) override;
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
   // Nothing for a directory, as exists says.

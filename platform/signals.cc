@@ -64,7 +64,3 @@ void install_signal_handlers(int wake_fd) {
 bool stop_signal_received() {
   return stop_received != 0;
 }
-
-void set_stop_signal(bool received) {
-  stop_received = received ? 1 : 0;
-}

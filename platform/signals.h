@@ -6,6 +6,6 @@
 // Installs the handlers and ignores SIGPIPE and SIGXFSZ. `wake_fd` is the
 // write end of a pipe the wait polls, or -1.
 void install_signal_handlers(int wake_fd);
+// True once a stop signal arrived. Above the edge, Process::stop_requested
+// says it.
 bool stop_signal_received();
-// For tests: act as if the BBS had sent SIGHUP, or forget that it did.
-void set_stop_signal(bool received);

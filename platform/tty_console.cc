@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "codecs/key_decoder.h"
 #include "platform/fd_io.h"
-#include "platform/key_decoder.h"
 
 namespace {
 

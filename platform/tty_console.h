@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_filter.h"
+#include "codecs/console_filter.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
 #include "platform/standard_error.h"

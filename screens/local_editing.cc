@@ -1,13 +1,12 @@
-// The editor's local routines. The key wait blocks in the clock's wait
+// The editor's local routines. The key wait blocks in the platform's wait
 // until the console has input, so an editor left open costs no processor
 // time.
 #include "screens/local_editing.h"
 
 #include <cstddef>
 
+#include "codecs/key_decoder.h"
 #include "platform/env.h"
-#include "platform/key_decoder.h"
-#include "platform/signals.h"
 #include "screens/local_screen.h"
 
 namespace {
@@ -42,8 +41,8 @@ int wait_local_key() {
   LocalConsole& console = *env().console;
   for (;;) {
     if (const int code = console.read_key()) return code;
-    if (!console.interactive() || stop_signal_received()) return 0;
-    env().clock->wait_for_input(KEY_WAIT_SECONDS);
+    if (!console.interactive() || env().process->stop_requested()) return 0;
+    env().waits->wait_for_input(KEY_WAIT_SECONDS);
   }
 }
 

@@ -39,6 +39,62 @@ void show_lower_panel(PanelId panel) {
   game.screen.panels_need_redraw = false;
 }
 
+// The information fields that show one setting as it stands, by field
+// number; 0 for a field worked out from the caller's account.
+constexpr int FIELD_SETTINGS[INFORMATION_FIELDS + 1] = {
+    0,                         // no field 0
+    0,                         // 1 the balance
+    0,                         // 2 time cops
+    0,                         // 3 booby traps
+    0,                         // 4 the cops' daily fee
+    0,                         // 5 robbery attempts left
+    0,                         // 6 withdrawn today
+    0,                         // 7 the status
+    CV_MAX_ACCOUNT_BALANCE,    // 8
+    0,                         // 9 the tier's daily withdrawal
+    CV_MAX_ROBBERY_ATTEMPTS,   // 10
+    CV_LOTTO_TICKET_COST,      // 11
+    CV_TICKETS_SOLD_TODAY,     // 12
+    CV_PAYOUTS_TODAY,          // 13
+    CV_CURRENT_JACKPOT,        // 14
+    CV_LOTTO_MATCH_3_PAYOFF,   // 15
+    CV_LOTTO_MATCH_2_PAYOFF,   // 16
+    CV_LOTTO_MATCH_1_PAYOFF,   // 17
+    CV_TIME_COP_COST,          // 18
+    CV_TIME_COP_RESALE_VALUE,  // 19
+    CV_TIME_COP_DAILY_FEE,     // 20
+    CV_BOOBY_TRAP_COST,        // 21
+    CV_ROBBERY_ATTEMPT_COST,   // 22
+    CV_TOTAL_CRIMES_TODAY,     // 23
+    CV_COPS_KILLED_TODAY,      // 24
+    CV_TIME_STOLEN_TODAY,      // 25
+    CV_ARRESTS_TODAY,          // 26
+};
+
+// The value of a field that is no setting: the caller's own figures, and
+// what his tier allows; 0 for any other number.
+int callers_field_value(int n) {
+  const UserSlot& caller = user_slot(1);
+  switch (n) {
+    case 1:
+      return caller.balance;
+    case 2:
+      return caller.time_cops;
+    case 3:
+      return caller.booby_traps;
+    case 4:
+      return caller.time_cops * config_value(CV_TIME_COP_DAILY_FEE);
+    case 5:
+      return config_value(CV_MAX_ROBBERY_ATTEMPTS) - caller.robberies_today;
+    case 6:
+      return caller.withdrawn_today;
+    case 9:
+      return max_daily_withdrawal();
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::string user_status_text(const UserRecord& user) {
@@ -49,89 +105,9 @@ std::string user_status_text(const UserRecord& user) {
 }
 
 std::string field_value_text(int n) {
-  const UserSlot& caller = user_slot(1);
-  if (n == 7) return user_status_text(caller);
-  int value = 0;
-  switch (n) {
-    case 1:
-      value = caller.balance;
-      break;
-    case 2:
-      value = caller.time_cops;
-      break;
-    case 3:
-      value = caller.booby_traps;
-      break;
-    case 4:
-      value = caller.time_cops * config_value(CV_TIME_COP_DAILY_FEE);
-      break;
-    case 5:
-      value = config_value(CV_MAX_ROBBERY_ATTEMPTS) - caller.robberies_today;
-      break;
-    case 6:
-      value = caller.withdrawn_today;
-      break;
-    case 8:
-      value = config_value(CV_MAX_ACCOUNT_BALANCE);
-      break;
-    case 9:
-      value = max_daily_withdrawal();
-      break;
-    case 10:
-      value = config_value(CV_MAX_ROBBERY_ATTEMPTS);
-      break;
-    case 11:
-      value = config_value(CV_LOTTO_TICKET_COST);
-      break;
-    case 12:
-      value = config_value(CV_TICKETS_SOLD_TODAY);
-      break;
-    case 13:
-      value = config_value(CV_PAYOUTS_TODAY);
-      break;
-    case 14:
-      value = config_value(CV_CURRENT_JACKPOT);
-      break;
-    case 15:
-      value = config_value(CV_LOTTO_MATCH_3_PAYOFF);
-      break;
-    case 16:
-      value = config_value(CV_LOTTO_MATCH_2_PAYOFF);
-      break;
-    case 17:
-      value = config_value(CV_LOTTO_MATCH_1_PAYOFF);
-      break;
-    case 18:
-      value = config_value(CV_TIME_COP_COST);
-      break;
-    case 19:
-      value = config_value(CV_TIME_COP_RESALE_VALUE);
-      break;
-    case 20:
-      value = config_value(CV_TIME_COP_DAILY_FEE);
-      break;
-    case 21:
-      value = config_value(CV_BOOBY_TRAP_COST);
-      break;
-    case 22:
-      value = config_value(CV_ROBBERY_ATTEMPT_COST);
-      break;
-    case 23:
-      value = config_value(CV_TOTAL_CRIMES_TODAY);
-      break;
-    case 24:
-      value = config_value(CV_COPS_KILLED_TODAY);
-      break;
-    case 25:
-      value = config_value(CV_TIME_STOLEN_TODAY);
-      break;
-    case 26:
-      value = config_value(CV_ARRESTS_TODAY);
-      break;
-    default:
-      break;
-  }
-  return number_text(value);
+  if (n == 7) return user_status_text(user_slot(1));
+  const bool shows_setting = n >= 1 && n <= INFORMATION_FIELDS && FIELD_SETTINGS[n] != 0;
+  return number_text(shows_setting ? config_value(FIELD_SETTINGS[n]) : callers_field_value(n));
 }
 
 void show_field(int n) {
@@ -143,7 +119,7 @@ void show_field(int n) {
 }
 
 void draw_panel(PanelId panel) {
-  const PanelSpec& layout = panel_spec(panel);
+  const PanelLayout& layout = panel_layout(panel);
   send_text(ansi_colour(7, 1) + std::string(CSI) + std::string(layout.title));
   if (layout.first_layout_row == 0) return;
   send_text(ansi_colour(7, 0));

@@ -53,7 +53,7 @@ constexpr ScreenLayoutRow SCREEN_LAYOUT[SCREEN_LAYOUT_ROWS] = {
     {"Arrests Made Today:", 17, 53, 2},
 };
 
-constexpr PanelSpec PANELS[] = {
+constexpr PanelLayout PANELS[] = {
     {"3;12fMENU", 1, 15, 0},
     {"3;46fYOUR INFORMATION", 16, 25, CYAN},
     {"12;45fLOTTERY INFORMATION", 26, 32, YELLOW},
@@ -70,6 +70,6 @@ const ScreenLayoutRow& screen_layout(int r) {
   return SCREEN_LAYOUT[r - 1];
 }
 
-const PanelSpec& panel_spec(PanelId panel) {
+const PanelLayout& panel_layout(PanelId panel) {
   return PANELS[panel];
 }

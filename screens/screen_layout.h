@@ -21,11 +21,11 @@ constexpr int INFORMATION_FIELDS = 26;
 // Layout row r, 1-based.
 const ScreenLayoutRow& screen_layout(int r);
 
-struct PanelSpec {
+struct PanelLayout {
   std::string_view title;  // stored with its cursor position, sent behind CSI
   int first_layout_row;    // 0 when the panel has no layout rows
   int last_layout_row;
   int value_colour;  // for the information panels
 };
 
-const PanelSpec& panel_spec(PanelId panel);
+const PanelLayout& panel_layout(PanelId panel);

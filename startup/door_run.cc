@@ -1,6 +1,6 @@
 // The door run driver: entry checks in their order, the main command loop,
 // and the one exit path. From the moment the in-use marker is ours
-// (state_to_save 2) every way out saves the caller's account, the shared
+// (state_to_save) every way out saves the caller's account, the shared
 // state and the time change for the BBS.
 #include "startup/door_run.h"
 
@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +28,6 @@
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/program_end.h"
 #include "screens/main_screen.h"
 #include "startup/menu_commands.h"
 #include "terminal/input.h"
@@ -38,7 +36,11 @@
 
 namespace {
 
-constexpr int STATE_SAVES = 2;
+// Ends the run from wherever the door stands; the top leaves through
+// exit_to_bbs.
+[[noreturn]] void leave_door(RunEnd end = RunEnd::none) {
+  throw EndRun{end};
+}
 
 // One of the words ZELMOR_TIME_RETURN takes, in any case.
 bool time_return_word_known(std::string_view word) {
@@ -85,29 +87,30 @@ void grant_starting_balance() {
 DropFileCaller read_caller() {
   const std::string name = drop_file_name();
   const DropFileFormat format = drop_file_format(name);
-  const char* time_return = std::getenv("ZELMOR_TIME_RETURN");
-  const std::optional<TimeReturn> way_back = time_return_setting(time_return, format);
+  const std::optional<std::string> time_return = env().process->variable("ZELMOR_TIME_RETURN");
+  const std::optional<TimeReturn> way_back =
+      time_return_setting(time_return ? time_return->c_str() : nullptr, format);
   if (!way_back) {
-    const std::string setting = "ZELMOR_TIME_RETURN=" + std::string(time_return);
+    const std::string setting = "ZELMOR_TIME_RETURN=" + *time_return;
     print_local(setting +
-                (time_return_word_known(time_return) ? " does not fit " + name
-                                                     : std::string(" is not a setting it knows")) +
+                (time_return_word_known(*time_return) ? " does not fit " + name
+                                                      : std::string(" is not a setting it knows")) +
                 ". Terminating program.");
     print_local(
         "Use line16 for the 34-line file, doorsys for DOOR.SYS, moduser for DOOR32.SYS, none for "
         "any drop file.");
-    exit_to_bbs();
+    leave_door();
   }
   game.run.time_return = *way_back;
   if (*way_back == TimeReturn::moduser) {
-    const char* bank = std::getenv("ZELMOR_MINUTE_BANK");
-    const std::optional<int32_t> minutes = minutes_setting(bank);
+    const std::optional<std::string> bank = env().process->variable("ZELMOR_MINUTE_BANK");
+    const std::optional<int32_t> minutes = minutes_setting(bank ? bank->c_str() : nullptr);
     if (!minutes) {
       print_local(std::string("ZELMOR_TIME_RETURN=moduser needs the caller's minute bank in "
                               "ZELMOR_MINUTE_BANK (Synchronet's %M), ") +
-                  (bank ? "but it is \"" + std::string(bank) + "\"" : "but it is not set") +
+                  (bank ? "but it is \"" + *bank + "\"" : "but it is not set") +
                   ". Terminating program.");
-      exit_to_bbs();
+      leave_door();
     }
     game.run.minute_bank_at_entry = *minutes;
   }
@@ -115,44 +118,45 @@ DropFileCaller read_caller() {
   // where it does, the caller deposits his own and the setting is not used.
   game.run.starting_balance = 0;
   if (*way_back == TimeReturn::none) {
-    const char* starting = std::getenv("ZELMOR_STARTING_BALANCE");
-    const std::optional<int32_t> balance =
-        starting && *starting ? minutes_setting(starting) : DEFAULT_STARTING_BALANCE;
+    const std::optional<std::string> starting = env().process->variable("ZELMOR_STARTING_BALANCE");
+    const std::optional<int32_t> balance = starting && !starting->empty()
+                                               ? minutes_setting(starting->c_str())
+                                               : DEFAULT_STARTING_BALANCE;
     if (!balance) {
-      print_local("ZELMOR_STARTING_BALANCE=" + std::string(starting) +
+      print_local("ZELMOR_STARTING_BALANCE=" + *starting +
                   " is not a number of minutes. Terminating program.");
-      exit_to_bbs();
+      leave_door();
     }
     game.run.starting_balance = *balance;
   }
-  const char* nodes = std::getenv("ZELMOR_NODES");
-  const std::optional<bool> many = many_nodes_setting(nodes);
+  const std::optional<std::string> nodes = env().process->variable("ZELMOR_NODES");
+  const std::optional<bool> many = many_nodes_setting(nodes ? nodes->c_str() : nullptr);
   if (!many) {
-    print_local("ZELMOR_NODES=" + std::string(nodes) +
-                " is neither one nor many. Terminating program.");
-    exit_to_bbs();
+    print_local("ZELMOR_NODES=" + *nodes + " is neither one nor many. Terminating program.");
+    leave_door();
   }
   game.run.many_nodes = *many;
-  const char* name_setting = std::getenv("ZELMOR_NAME");
-  const std::optional<NameChoice> names = name_choice_setting(name_setting);
+  const std::optional<std::string> name_setting = env().process->variable("ZELMOR_NAME");
+  const std::optional<NameChoice> names =
+      name_choice_setting(name_setting ? name_setting->c_str() : nullptr);
   if (!names) {
-    print_local("ZELMOR_NAME=" + std::string(name_setting) +
+    print_local("ZELMOR_NAME=" + *name_setting +
                 " is neither handle nor real. Terminating program.");
-    exit_to_bbs();
+    leave_door();
   }
   DropFileCaller caller = read_drop_file_caller(format, game.drop_file_text, *names);
   if (!caller.refusal.empty()) {
     print_local(name + " is refused: " + caller.refusal + ". Terminating program.");
-    exit_to_bbs();
+    leave_door();
   }
   // The sysop's own name for the line wins over a socket the file could
   // not name.
   const std::string line_setting = "ZELMOR_COM" + std::to_string(caller.port);
-  if (const char* line = std::getenv(line_setting.c_str());
-      !caller.socket_fault.empty() && (line == nullptr || *line == '\0')) {
+  if (const std::optional<std::string> line = env().process->variable(line_setting);
+      !caller.socket_fault.empty() && (!line || line->empty())) {
     print_local("The caller's line cannot be opened: " + caller.socket_fault +
                 ". Terminating program.");
-    exit_to_bbs();
+    leave_door();
   }
   return caller;
 }
@@ -169,8 +173,8 @@ void note_node_of_drop_file(const std::string& content) {
 // Before the settings are read, the drop file's path is known only when the
 // host gave it (after RUN, or in ZELMOR_DROPFILE).
 void note_node_before_settings() {
-  const char* setting = std::getenv("ZELMOR_DROPFILE");
-  if (game.run.drop_file_argument.empty() && (setting == nullptr || *setting == '\0')) return;
+  const std::optional<std::string> setting = env().process->variable("ZELMOR_DROPFILE");
+  if (game.run.drop_file_argument.empty() && (!setting || setting->empty())) return;
   if (const std::optional<std::string> content = env().files->read_file(drop_file_name()))
     note_node_of_drop_file(*content);
 }
@@ -183,7 +187,48 @@ constexpr std::string_view BRIGHT_YELLOW = "\x1b[33;1m";
 [[noreturn]] void refuse_caller(std::string_view colour, std::string_view text) {
   game.run.ending_message = std::string(colour) + std::string(text) + std::string(CRLF);
   tell_sysop(text);
-  exit_to_bbs();
+  leave_door();
+}
+
+// A local caller sits at the sysop's terminal; without one nobody could
+// type, and the run would hold the door until the inactivity limit.
+void refuse_local_run_without_terminal() {
+  if (game.run.comm_port != 0 || env().console->visible()) return;
+  print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
+  leave_door();
+}
+
+// The settings, the drop file and the caller it describes, taken into the
+// run; the caller's time starts.
+DropFileCaller read_entry() {
+  note_node_before_settings();
+  if (!load_config()) leave_door();
+  if (!read_drop_file()) leave_door();
+  note_node_of_drop_file(game.drop_file_text);
+  const DropFileCaller caller = read_caller();
+  game.run.comm_port = caller.remote ? caller.port : 0;
+  game.run.ansi_enabled = caller.ansi;
+  game.run.time_budget = caller.seconds_left;
+  game.run.time_budget_at_entry = game.run.time_budget;
+  game.run.time_adjustment_at_entry = caller.time_adjustment;
+  game.run.security_level = caller.security_level;
+  start_time_accounting();
+  refuse_local_run_without_terminal();
+  return caller;
+}
+
+// The caller's line as the drop file hands it over.
+void open_caller_line(const DropFileCaller& caller) {
+  if (caller.socket >= 0) env().line->offer_socket(caller.socket);
+  env().line->open(game.run.comm_port);
+  // Nothing is taken yet (no marker, no account): the sysop learns why the
+  // line failed, and the door leaves.
+  if (const std::string error = env().line->open_error(); !error.empty()) {
+    print_local(error + ". Terminating program.");
+    leave_door();
+  }
+  // A loss before the first wait is remembered and handled there.
+  if (game.run.comm_port > 0) hold_carrier_event();
 }
 
 constexpr std::string_view IN_USE_TEXT = "Sorry, program is currently in use on another node.";
@@ -199,28 +244,12 @@ bool reload_config_if_changed() {
   return reloaded;
 }
 
-// Step 16: the caller's account in slot 1.
-void find_or_create_caller(const std::string& name) {
-  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
-  account_find_or_create(1, name);
-  // The file is full (32,767 accounts) or would not take the record.
-  if (user_slot(1).record_number == 0)
-    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
-  game.on_disk.caller = user_slot(1);  // as the file holds it
-  // The raised count is saved at once: a count lost to a later failure would
-  // hand this caller's record to the next new caller.
-  if (config_value(CV_ACCOUNT_COUNT) != accounts_before) {
-    if (!save_config()) exit_to_bbs();
-    grant_starting_balance();
-  }
-}
-
-// Steps 13-16 with one node: the marker, the day's maintenance, the
-// caller's account.
-void enter_as_one_node(const std::string& name) {
+// With one node: the in-use marker and the files settled under it; from its
+// end on every way out saves the caller's state.
+void take_the_door_alone() {
   const InUse marker = take_in_use_marker();
   if (marker == InUse::other_node) refuse_caller(BRIGHT_YELLOW, IN_USE_TEXT);
-  if (marker != InUse::ours) exit_to_bbs();
+  if (marker != InUse::ours) leave_door();
   // Callers of a door that lets several in may be inside: the marker alone
   // does not keep them out.
   if (enter_alone_if_shared() == Inside::busy) {
@@ -231,23 +260,17 @@ void enter_as_one_node(const std::string& name) {
   // caller is turned away above instead of waiting for its lock.
   if (!settle_maintenance_files() || !reload_config_if_changed()) {
     release_in_use_marker();
-    exit_to_bbs();
+    leave_door();
   }
-  game.run.state_to_save = STATE_SAVES;
-
-  run_daily_maintenance();
-  find_or_create_caller(name);
+  game.run.state_to_save = true;
 }
 
-// The same with several nodes. The day's maintenance runs only when nobody
-// else is inside; then the run shares ZELMNODE.LCK with the others. The
-// caller's account is found, or created, under the settings and account
-// locks with the account count as the file holds it, so two new callers at
-// once get two records; and only one node at a time holds his account.
-void enter_among_others(const std::string& name) {
+// With several nodes: the day's maintenance runs only when nobody else is
+// inside; then the run shares ZELMNODE.LCK with the others.
+void take_the_door_among_others() {
   Inside inside = enter_alone();
   if (inside == Inside::alone) {
-    if (!settle_maintenance_files() || !reload_config_if_changed()) exit_to_bbs();
+    if (!settle_maintenance_files() || !reload_config_if_changed()) leave_door();
     run_daily_maintenance();
     leave_inside();
   }
@@ -257,75 +280,74 @@ void enter_among_others(const std::string& name) {
   // A maintenance killed after its commit leaves its renames to whoever
   // comes in next, and those who waited for it come in at once, sharing.
   if (inside != Inside::shared || !settle_maintenance_files() || !reload_config_if_changed())
-    exit_to_bbs();
-  {
-    const ConfigFileLock settings;
-    const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
-    if (!settings.held() || !accounts.held()) exit_to_bbs();
-    refresh_shared_figures();
-    find_or_create_caller(name);
-  }
-  const InUse marker = take_caller_marker();
-  if (marker == InUse::other_node)
-    refuse_caller(BRIGHT_YELLOW, "Sorry, you are already in the program on another node.");
-  if (marker != InUse::ours) exit_to_bbs();
-  game.run.time_budget_synced = game.run.time_budget;
-  game.run.state_to_save = STATE_SAVES;
+    leave_door();
 }
 
-// A local caller sits at the sysop's terminal; without one nobody could
-// type, and the run would hold the door until the inactivity limit.
-void refuse_local_run_without_terminal() {
-  if (game.run.comm_port != 0 || env().console->visible()) return;
-  print_local("A local log-on needs the sysop's terminal, and there is none. Terminating program.");
-  exit_to_bbs();
-}
-
-// Steps 1-20 of a door run: everything before the main loop.
-void enter_door() {
-  game.run.state_to_save = 0;
-  note_node_before_settings();
-  if (!load_config()) exit_to_bbs();
-  if (!drop_file_io(DROP_FILE_DIRECTION_READ)) exit_to_bbs();
-  note_node_of_drop_file(game.drop_file_text);
-
-  const DropFileCaller caller = read_caller();
-  game.run.comm_port = caller.remote ? caller.port : 0;
-  game.run.ansi_enabled = caller.ansi;
-  game.run.time_budget = caller.seconds_left;
-  game.run.time_budget_at_entry = game.run.time_budget;
-  game.run.time_adjustment_at_entry = caller.time_adjustment;
-  game.run.security_level = caller.security_level;
-  start_time_accounting();
-  refuse_local_run_without_terminal();
-
-  if (caller.socket >= 0) env().port->port_offer_socket(caller.socket);
-  env().port->port_open(game.run.comm_port, 0, 0, 0, 0, 0, 0, 0);
-  // Nothing is taken yet (no marker, no account): the sysop learns why the
-  // line failed, and the door leaves.
-  if (const std::string error = env().port->port_open_error(); !error.empty()) {
-    print_local(error + ". Terminating program.");
-    exit_to_bbs();
-  }
-  env().port->port_set_carrier_mode(2);
-  // A loss before the first wait is remembered and handled there.
-  if (game.run.comm_port > 0) hold_carrier_event();
-
+// The checks at the door, then the door taken, alone or among others.
+void take_the_door() {
   if (!game.run.ansi_enabled) refuse_caller("", "Sorry, ANSI is required...");
   send_text(std::string(CSI) + "2J");
   // Every booking would be lost, and a withdrawal would reach the BBS while
   // the account never shows it. A file the door may write is there too, so
   // the usual case takes one open.
   if (!account_file_writable()) {
-    if (!env().files->exists(ACCOUNT_FILE_NAME))
+    if (!env().files->readable(ACCOUNT_FILE_NAME))
       refuse_caller(BRIGHT_YELLOW, "User Data not found...Inform the sysop!");
     print_local(account_file_write_refusal());
     refuse_caller(BRIGHT_YELLOW, "User Data cannot be written...Inform the sysop!");
   }
   if (game.run.many_nodes)
-    enter_among_others(caller.name);
+    take_the_door_among_others();
   else
-    enter_as_one_node(caller.name);
+    take_the_door_alone();
+}
+
+// The caller's account, found or opened for him in slot 1; what the file
+// holds of it is what his changes are measured from.
+void find_or_open_account(const std::string& name) {
+  const int16_t accounts_before = config_value(CV_ACCOUNT_COUNT);
+  account_find_or_create(1, name);
+  // The file is full (32,767 accounts) or would not take the record.
+  if (user_slot(1).record_number == 0)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, no new account can be opened...Inform the sysop!");
+  game.on_disk.caller = user_slot(1);
+  // The raised count is saved at once: a count lost to a later failure would
+  // hand this caller's record to the next new caller.
+  if (config_value(CV_ACCOUNT_COUNT) != accounts_before) {
+    if (!save_config()) leave_door();
+    grant_starting_balance();
+  }
+}
+
+// The caller's account in slot 1. With several nodes under the settings and
+// account locks, with the account count as the file holds it, so two new
+// callers at once get two records; then his account's marker, so he is
+// inside on one node only.
+void open_account(const DropFileCaller& caller) {
+  if (!game.run.many_nodes) return find_or_open_account(caller.name);
+  {
+    const ConfigFileLock settings;
+    const FileLock accounts(ACCOUNT_LOCK_FILE_NAME, ACCOUNT_LOCK_WAIT_SECONDS);
+    if (!settings.held() || !accounts.held()) leave_door();
+    refresh_shared_figures();
+    find_or_open_account(caller.name);
+  }
+  const InUse marker = take_caller_marker();
+  if (marker == InUse::other_node)
+    refuse_caller(BRIGHT_YELLOW, "Sorry, you are already in the program on another node.");
+  if (marker != InUse::ours) leave_door();
+  game.run.time_budget_synced = game.run.time_budget;
+  game.run.state_to_save = true;
+}
+
+// The way in: everything a door run does before the main loop.
+void enter_door() {
+  game.run.state_to_save = false;
+  const DropFileCaller caller = read_entry();
+  open_caller_line(caller);
+  take_the_door();
+  if (!game.run.many_nodes) run_daily_maintenance();
+  open_account(caller);
   choose_security_tier();
   if (game.run.many_nodes) {
     // Two nodes that come in at once lift the jackpot once, not twice.
@@ -389,10 +411,7 @@ void main_loop() {
     if (game.run.many_nodes) look_at_other_nodes();
     bool stays_in_jail = false;
     jail_check(stays_in_jail);
-    if (stays_in_jail) {
-      game.run.end = RunEnd::jail;
-      exit_to_bbs();
-    }
+    if (stays_in_jail) leave_door(RunEnd::jail);
     show_status_line(
         ansi_colour(2, 1) + "Select Command [" + std::to_string(seconds_left() / 60) + " min] ", 0);
     const std::string key = get_key();
@@ -430,18 +449,11 @@ void show_title_screen() {
 }
 
 void run_door() {
-  try {
-    enter_door();
-    main_loop();
-  } catch (const CallerGone& gone) {
-    // The wait has told both screens why; what is left is the one exit.
-    game.run.end = gone.end;
-  }
-  exit_to_bbs();
+  enter_door();
+  main_loop();
 }
 
 void exit_to_bbs() {
-  if (game.run.exiting) end_program(0);
   game.run.exiting = true;
   stop_handling_wait_events();
 
@@ -454,7 +466,7 @@ void exit_to_bbs() {
   else
     send_text(clear);
   if (game.run.end != RunEnd::carrier) send_text(game.run.ending_message);
-  if (game.run.state_to_save >= STATE_SAVES) {
+  if (game.run.state_to_save) {
     // The booking saves the settings too, before the account when the
     // jackpot paid a win, after it when the caller paid into it.
     const CallerBooking booking = book_caller();
@@ -469,6 +481,5 @@ void exit_to_bbs() {
   if (game.run.end == RunEnd::none) game.run.end = RunEnd::refused;
   sysop_log_write(run_line_text());
   send_text(std::string(CRLF) + "  Exiting To BBS..." + std::string(CRLF));
-  if (game.run.comm_port != 0) env().port->port_close();
-  end_program(0);
+  if (game.run.comm_port != 0) env().line->close();
 }

@@ -2,15 +2,16 @@
 // main menu and back. Every way out goes through exit_to_bbs.
 #pragma once
 
-// The whole door run. Never returns: every path ends in exit_to_bbs, also
-// when a wait reports the caller gone (CallerGone).
-[[noreturn]] void run_door();
+// The door run up to its end: returns when the caller quits, and throws
+// EndRun wherever the run must end before (a refusal, the jail, a wait
+// that found the caller gone). Either way the top then runs exit_to_bbs.
+void run_door();
 
 // Saves the caller's account and the configuration (once the in-use marker
 // is ours), removes the marker, hands the net time change back to the BBS in
-// the drop file, says good-bye, closes the line and ends the program. Runs at
-// most once.
-[[noreturn]] void exit_to_bbs();
+// the drop file, says good-bye and closes the line. The one exit of a door
+// run, run once, after run_door.
+void exit_to_bbs();
 
 // The tier whose threshold is the highest not above the caller's level.
 void choose_security_tier();

@@ -3,7 +3,7 @@
 #include "startup/startup.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +15,6 @@
 #include "maintenance/daily_maintenance.h"
 #include "maintenance/maintenance_commit.h"
 #include "platform/env.h"
-#include "platform/program_end.h"
 #include "platform/random.h"
 #include "screens/config_editor.h"
 #include "screens/local_screen.h"
@@ -95,8 +94,6 @@ int run_maint_command() {
   return done && saved ? STATUS_DONE : STATUS_FAILED;
 }
 
-// ZELMOR_NODE names the node for the sysop's log: a host runs one door
-// command per node and can set it there.
 // Anyone who may write the door directory can plant a link at a name the
 // door creates (stopping the daily maintenance for good) or at the in-use
 // marker (refusing every caller): the sysop hears of it at every start.
@@ -107,13 +104,28 @@ void warn_of_an_open_directory() {
       "Make it writable by the door's user alone.");
 }
 
+// ZELMOR_NODE names the node for the sysop's log: a host runs one door
+// command per node and can set it there.
 int node_from_environment() {
-  const char* value = std::getenv("ZELMOR_NODE");
-  if (value == nullptr) return 0;
-  const std::string_view digits(value);
+  const std::optional<std::string> value = env().process->variable("ZELMOR_NODE");
+  if (!value) return 0;
+  const std::string_view digits(*value);
   if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != digits.npos)
     return 0;
   return std::stoi(std::string(digits));
+}
+
+// The command word's own work, and its exit status.
+int run_command(const std::string& word) {
+  if (word == "CONFIG" || word == "RUN" || word == "MAINT") warn_of_an_open_directory();
+  if (word == "CONFIG") return run_config_command();
+  if (word == "RUN") {
+    run_door();
+    return STATUS_DONE;
+  }
+  if (word == "MAINT") return run_maint_command();
+  show_usage_screen();
+  return STATUS_USAGE;
 }
 
 }  // namespace
@@ -142,21 +154,23 @@ std::string drop_file_argument(int argc, const char* const* argv) {
 }
 
 int run_program(std::string_view command_tail, std::string_view drop_file) {
+  reset_game_state();
+  game.run.drop_file_argument = drop_file;
+  const std::string word = command_word(command_tail);
+  game.run.command = word;
+  game.run.node = node_from_environment();
+  seed_random(env().clock->time_of_day());
+  env().console->clear();
+  int status = STATUS_DONE;
   try {
-    reset_game_state();
-    game.run.drop_file_argument = drop_file;
-    const std::string word = command_word(command_tail);
-    game.run.command = word;
-    game.run.node = node_from_environment();
-    seed_random(env().clock->time_of_day());
-    env().console->clear();
-    if (word == "CONFIG" || word == "RUN" || word == "MAINT") warn_of_an_open_directory();
-    if (word == "CONFIG") return run_config_command();
-    if (word == "RUN") run_door();
-    if (word == "MAINT") return run_maint_command();
-    show_usage_screen();
-    return STATUS_USAGE;
-  } catch (const ProgramEnd& end) {
-    return end.status;
+    status = run_command(word);
+  } catch (const EndRun& ending) {
+    // Whoever ended the run has told the screens why; what is left is the
+    // command's one exit. A command cut short has not done its work.
+    if (ending.end != RunEnd::none) game.run.end = ending.end;
+    status = STATUS_FAILED;
   }
+  if (word != "RUN") return status;
+  exit_to_bbs();
+  return STATUS_DONE;
 }

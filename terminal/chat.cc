@@ -26,7 +26,7 @@ int wait_for_either_side() {
   int code = 0;
   for (;;) {
     code = local_key();
-    if (code > 0 || port_chars_waiting()) break;
+    if (code > 0 || line_input_waiting()) break;
     handle_wait_events();
     wait_for_input_or_deadline(INACTIVITY_SECONDS);
   }
@@ -43,7 +43,7 @@ void sysop_chat() {
   if (line_active()) enable_carrier_event();
   int speaker = 0;
   for (;;) {
-    if (line_active()) env().port->port_purge_input();
+    if (line_active()) env().line->purge_input();
     const int code = wait_for_either_side();
     if (code == KEY_F1) break;
     std::string chunk;

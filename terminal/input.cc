@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "codecs/key_decoder.h"
 #include "data/game_state.h"
 #include "platform/env.h"
-#include "platform/key_decoder.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
 #include "terminal/waits.h"
@@ -38,7 +38,7 @@ std::string get_key(bool* timed_out) {
         expired = true;
         break;
       }
-      if (port_chars_waiting()) break;
+      if (line_input_waiting()) break;
       // Other extended keys and code 255 are ignored. The events are looked
       // at after the line, which is where a hang-up shows.
       handle_wait_events();
@@ -64,12 +64,12 @@ namespace {
 // byte after a sequence to see where it ends; that byte stays in `held` for
 // the next key. A sequence that the chunk cuts off is taken as it is.
 std::string take_line_key(std::string& held) {
-  if (held.empty()) held += env().port->port_read_char();
+  if (held.empty()) held += env().line->read_byte();
   size_t length = 1;
   if (held[0] == '\x1b') {
     while (decode_key(held).status == KeyStatus::partial) {
-      if (!port_chars_waiting()) return std::exchange(held, {});
-      held += env().port->port_read_char();
+      if (!line_input_waiting()) return std::exchange(held, {});
+      held += env().line->read_byte();
     }
     length = decode_key(held).length;
   }
@@ -105,7 +105,7 @@ std::string read_line(int max_length, int min_length) {
   std::string text;
   bool entered = false;
   while (!entered) {
-    if (line_active()) env().port->port_purge_input();
+    if (line_active()) env().line->purge_input();
     switch_inactivity_timer(true);
     int code = 0;
     bool expired = false;
@@ -117,7 +117,7 @@ std::string read_line(int max_length, int min_length) {
         expired = true;
         break;
       }
-      if (port_chars_waiting()) break;
+      if (line_input_waiting()) break;
       handle_wait_events();
       wait_for_key_or_expiry();
     }
@@ -133,7 +133,7 @@ std::string read_line(int max_length, int min_length) {
           edit_line(text, std::string(1, static_cast<char>(code)), max_length, min_length, echo);
     } else if (code == 0) {
       std::string held;
-      while (!entered && (!held.empty() || port_chars_waiting()))
+      while (!entered && (!held.empty() || line_input_waiting()))
         entered = edit_line(text, take_line_key(held), max_length, min_length, echo);
     }
     send_text(echo);
@@ -145,9 +145,9 @@ std::string read_line(int max_length, int min_length) {
 void pause_for_key(double seconds) {
   const double started = env().clock->monotonic_seconds();
   for (;;) {
-    if (port_chars_waiting() || local_key_waiting() || wait_should_end_now()) return;
+    if (line_input_waiting() || local_key_waiting() || wait_should_end_now()) return;
     const double passed = elapsed_seconds(started);
     if (passed > seconds) return;
-    env().clock->wait_for_input(seconds - passed + 0.001);
+    env().waits->wait_for_input(seconds - passed + 0.001);
   }
 }

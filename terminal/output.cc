@@ -22,7 +22,7 @@ void send_text(std::string_view text) {
 }
 
 void send_to_caller_only(std::string_view text) {
-  if (game.run.comm_port != 0) env().port->port_send_text(text);
+  if (game.run.comm_port != 0) env().line->send(text);
 }
 
 std::string ansi_colour(int colour, int intensity) {

@@ -13,19 +13,9 @@
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
-#include "platform/signals.h"
 #include "terminal/output.h"
 
 namespace {
-
-struct WaitState {
-  bool carrier_event_enabled = false;
-  bool timer_on = false;
-  double timer_started = 0;  // monotonic seconds when the inactivity count began
-  bool handling_stopped = false;
-};
-
-thread_local WaitState waits;
 
 double now() {
   return env().clock->monotonic_seconds();
@@ -51,17 +41,16 @@ void wait_for_key_or_expiry() {
   wait_for_input_or_deadline(std::max(0.0, seconds_until_expiry()) + 0.001);
 }
 
-bool port_chars_waiting() {
-  return line_active() && env().port->port_chars_waiting();
+bool line_input_waiting() {
+  return line_active() && env().line->input_waiting();
 }
 
 std::string read_waiting_chars() {
   std::string chunk;
-  while (chunk.size() < KEY_CHUNK_LIMIT && port_chars_waiting())
-    chunk += env().port->port_read_char();
+  while (chunk.size() < KEY_CHUNK_LIMIT && line_input_waiting()) chunk += env().line->read_byte();
   // A flood (a paste, a hostile burst) is type-ahead beyond this, which
   // every key wait discards anyway; holding it all would grow without end.
-  if (chunk.size() >= KEY_CHUNK_LIMIT) env().port->port_purge_input();
+  if (chunk.size() >= KEY_CHUNK_LIMIT) env().line->purge_input();
   return chunk;
 }
 
@@ -87,10 +76,11 @@ bool is_backspace(std::string_view chunk) {
 }
 
 bool wait_should_end_now() {
-  if (stop_signal_received()) return true;
+  if (env().process->stop_requested()) return true;
   if (!line_active()) return false;
-  env().port->port_chars_waiting();  // lets the line notice a lost carrier
-  return env().port->carrier_lost_event();
+  // The look for input is what lets the line notice a lost carrier; a
+  // line with input waiting still has its caller.
+  return !env().line->input_waiting() && env().line->carrier_lost();
 }
 
 int local_key() {
@@ -102,60 +92,58 @@ bool local_key_waiting() {
 }
 
 void enable_carrier_event() {
-  waits.carrier_event_enabled = true;
+  game.run.waits.carrier_event_enabled = true;
 }
 
 void hold_carrier_event() {
-  waits.carrier_event_enabled = false;
+  game.run.waits.carrier_event_enabled = false;
 }
 
 void switch_inactivity_timer(bool on) {
-  waits.timer_on = on;
-  if (on) waits.timer_started = now();
+  game.run.waits.timer_on = on;
+  if (on) game.run.waits.timer_started = now();
 }
 
 void stop_handling_wait_events() {
-  waits.handling_stopped = true;
-}
-
-void reset_wait_state() {
-  waits = WaitState{};
+  game.run.waits.handling_stopped = true;
 }
 
 void handle_wait_events() {
-  if (waits.handling_stopped) return;
+  if (game.run.waits.handling_stopped) return;
   // A hang-up or stop signal from the BBS counts as a lost carrier, also on a
   // local run, so the caller's state is saved on the way out.
-  if (stop_signal_received()) on_carrier_loss();
-  if (waits.carrier_event_enabled && line_active() && env().port->carrier_lost_event())
+  if (env().process->stop_requested()) on_carrier_loss();
+  if (game.run.waits.carrier_event_enabled && line_active() && env().line->carrier_lost())
     on_carrier_loss();
-  if (waits.timer_on && elapsed_seconds(waits.timer_started) >= INACTIVITY_SECONDS)
+  if (game.run.waits.timer_on &&
+      elapsed_seconds(game.run.waits.timer_started) >= INACTIVITY_SECONDS)
     on_no_activity();
 }
 
 void wait_for_input_or_deadline(double limit_seconds) {
   double timeout = limit_seconds;
-  if (waits.timer_on) {
-    const double until_inactive = INACTIVITY_SECONDS - elapsed_seconds(waits.timer_started);
+  if (game.run.waits.timer_on) {
+    const double until_inactive =
+        INACTIVITY_SECONDS - elapsed_seconds(game.run.waits.timer_started);
     timeout = std::min(timeout, std::max(0.0, until_inactive));
   }
-  env().clock->wait_for_input(std::max(0.0, timeout));
+  env().waits->wait_for_input(std::max(0.0, timeout));
 }
 
 void on_no_activity() {
   game.run.ending_message =
       std::string(CRLF) + "  No activity time limit expired." + std::string(CRLF);
-  throw CallerGone{RunEnd::inactivity};
+  throw EndRun{RunEnd::inactivity};
 }
 
 void on_carrier_loss() {
   print_local("Loss of Carrier has been detected. -Shutting Down.");
-  throw CallerGone{RunEnd::carrier};
+  throw EndRun{RunEnd::carrier};
 }
 
 void on_time_expired(bool* timed_out) {
   if (timed_out) *timed_out = true;
   game.run.quit_requested = true;
   game.run.ending_message = std::string(CRLF) + "  Your time has expired." + std::string(CRLF);
-  throw CallerGone{RunEnd::time};
+  throw EndRun{RunEnd::time};
 }

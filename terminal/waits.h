@@ -51,7 +51,7 @@ bool time_expired();
 void wait_for_key_or_expiry();
 
 // True when a line is open and has received characters not yet read.
-bool port_chars_waiting();
+bool line_input_waiting();
 // The most of a burst that one read of the line takes in.
 constexpr size_t KEY_CHUNK_LIMIT = 4096;
 // Everything the line has waiting, read one character at a time, up to
@@ -82,21 +82,13 @@ void wait_for_input_or_deadline(double limit_seconds);
 // From the first step of the exit path on, no event is handled any more.
 void stop_handling_wait_events();
 
-// Why a wait ended the caller's session. A wait only says so; the door run
-// catches it and leaves through its one exit path, so the waits need not
-// know what leaving involves.
-struct CallerGone {
-  RunEnd end;  // carrier, inactivity or time
-};
-
-// The handlers: each says why the session ends and throws CallerGone.
-// The loss of carrier says so on the local screen at once; the others leave
+// The handlers: each says why the session ends and throws EndRun with
+// carrier, inactivity or time; the top catches it and leaves through the
+// one exit path, so the waits need not know what leaving involves. The
+// loss of carrier says so on the local screen at once; the others leave
 // their text for the caller in game.run.ending_message, which the exit
 // shows after its clear. on_time_expired also sets *timed_out (when given)
 // and quit_requested.
 [[noreturn]] void on_no_activity();
 [[noreturn]] void on_carrier_loss();
 [[noreturn]] void on_time_expired(bool* timed_out);
-
-// Forgets the state of the waits (for a new run in the same process).
-void reset_wait_state();

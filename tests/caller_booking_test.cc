@@ -108,7 +108,7 @@ TEST_P(ExitBooking, NeverShowsAMoveOnBothSides) {
   EXPECT_EQ(stored(2).balance, c.mary);
   EXPECT_EQ(line_16(), c.line_16);
   EXPECT_LE(books(), before);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +234,7 @@ TEST_F(CallerBookingTest, ANewAccountIsNeverHandedToTheNextNewCaller) {
   EXPECT_NE(env.console.written.find("ZELMOR.CFG could not be saved"), std::string::npos);
   EXPECT_EQ(stored(3), decode_user_record(account_record("ANN", 0)));
   EXPECT_EQ(line_16(), "0");
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 
   reset_game_state();
   env.files.files[DROP] = drop_file("BOB");
@@ -289,7 +289,8 @@ class LotteryBookingTest : public CallerBookingTest {
       operations = trial.files.mutations;
       env.files.files = trial.files.files;
     }
-    install_env(Env{&env.clock, &env.console, &env.line, &env.files, &env.random});
+    install_env(Env{&env.clock, &env.console, &env.line, &env.files, &env.random, &env.clock,
+                    &env.process});
     return operations;
   }
 

@@ -2,7 +2,7 @@
 // its way out, keys on their way in (whole or split anywhere), and the
 // question to the terminal answered, answered by the other kind of terminal
 // and never answered.
-#include "platform/caller_charset.h"
+#include "codecs/caller_charset.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "data/game_state.h"
 #include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ struct ChatCase {
   std::string to_caller;  // between the opening and the closing
   std::string on_console;
 };
+
+void PrintTo(const ChatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChatTest : public ::testing::Test {
  protected:
@@ -113,7 +118,7 @@ TEST_F(ChatTest, OnlyTheLocalF1EndsIt) {
 TEST_F(ChatTest, SilenceEndsTheRunAfter120SecondsFromTheLastKey) {
   const double start = env.clock.now;
   env.console.press({'a'}, 100);
-  EXPECT_THROW(sysop_chat(), CallerGone);
+  EXPECT_THROW(sysop_chat(), EndRun);
   EXPECT_NEAR(env.clock.now - start, 220, 0.01);
   EXPECT_EQ(game.run.ending_message, "\r\n  No activity time limit expired.\r\n");
   EXPECT_LE(env.clock.wait_calls, 4);  // it slept through, no spinning
@@ -121,7 +126,7 @@ TEST_F(ChatTest, SilenceEndsTheRunAfter120SecondsFromTheLastKey) {
 
 TEST_F(ChatTest, ALostCarrierEndsTheRun) {
   env.line.drop_carrier(5);
-  EXPECT_THROW(sysop_chat(), CallerGone);
+  EXPECT_THROW(sysop_chat(), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down."),
             std::string::npos);
 }

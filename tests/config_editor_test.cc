@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "codecs/key_decoder.h"
 #include "data/config_file.h"
 #include "data/game_state.h"
-#include "platform/key_decoder.h"
-#include "platform/signals.h"
 #include "screens/local_editing.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -88,6 +88,10 @@ struct StartCase {
   const char* message;  // on the local screen, or "" for none
   bool menu_shown;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ConfigStart : public ::testing::TestWithParam<StartCase> {};
 
@@ -169,6 +173,10 @@ struct FieldCase {
   int ended_by;
   int cursor_column;  // where the cursor stood at the end (field at 10)
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EditField : public ::testing::TestWithParam<FieldCase> {};
 
@@ -272,9 +280,9 @@ TEST(WaitLocalKey, SleepsUntilTheKeyComes) {
 TEST(WaitLocalKey, AStopSignalEndsTheWait) {
   FakeEnv env;
   env.console.press({'a'}, 1000);
-  set_stop_signal(true);
+  env.process.stop = true;
   EXPECT_EQ(wait_local_key(), 0);
-  set_stop_signal(false);
+  env.process.stop = false;
 }
 
 // ---- Edits through the menus, down to the bytes S writes.
@@ -284,6 +292,10 @@ struct EditCase {
   std::vector<Keys> keys;  // from the main menu; "XS" follows
   std::function<void()> change;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MenuEdit : public ::testing::TestWithParam<EditCase> {};
 

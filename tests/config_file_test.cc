@@ -15,7 +15,6 @@
 #include "data/coding.h"
 #include "data/config_items.h"
 #include "data/game_state.h"
-#include "platform/signals.h"
 #include "tests/fakes/fake_env.h"
 
 namespace {
@@ -190,7 +189,7 @@ TEST_F(ConfigFileTest, MissingFileSaysSoInTwoLines) {
             "ZELMOR.CFG file not found, terminating program.\r\n"
             "Use the ZELMOR CONFIG command to create.\r\n");
   EXPECT_EQ(config_value(22), 1234);
-  EXPECT_FALSE(env.files.exists(CONFIG_FILE_NAME));
+  EXPECT_FALSE(env.files.readable(CONFIG_FILE_NAME));
 }
 
 TEST_F(ConfigFileTest, FileOfTheWrongSizeIsNotUsedAndKept) {
@@ -263,9 +262,9 @@ TEST_F(ConfigFileTest, ASaveWithoutTheLockChangesNothing) {
     env.clock.total_waited = 0;
     if (c.held_elsewhere) env.files.live_locks.insert(CONFIG_LOCK_FILE_NAME);
     env.files.lock_failure = c.lock_failure;
-    set_stop_signal(c.stop_signal);
+    env.process.stop = c.stop_signal;
     const bool saved = save_config();
-    set_stop_signal(false);
+    env.process.stop = false;
     env.files.live_locks.clear();
     env.files.lock_failure.reset();
     EXPECT_FALSE(saved) << c.name;

@@ -1,7 +1,7 @@
 // The console filter on tables of byte strings: the program's own sequences
 // reach the sysop's terminal, nothing else that could act on it does, and
 // the result does not depend on how the stream was split.
-#include "platform/console_filter.h"
+#include "codecs/console_filter.h"
 
 #include <gtest/gtest.h>
 

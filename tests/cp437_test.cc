@@ -1,11 +1,13 @@
 // The code page 437 table: the frame characters the screens draw with, the
 // pass-through of control characters, and a round trip of every byte.
-#include "platform/cp437.h"
+#include "codecs/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "tests/support/cp437_support.h"
 
 namespace {
 

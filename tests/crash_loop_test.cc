@@ -130,8 +130,12 @@ struct RunResult {
   bool script_done = false;
 };
 
+// The environment every run_case starts its door with, as a BBS sets it.
+std::map<std::string, std::string> door_variables;
+
 RunResult run_case(const CrashCase& c, const Files& files, int operations) {
   FakeEnv env;
+  env.process.variables = door_variables;
   env.files.files = files;
   script_random_fractions(c.draws);
   for (std::size_t i = 0; i < c.console_keys.size(); ++i)
@@ -193,14 +197,11 @@ TEST_P(CrashLoop, FilesStayWholeAndNoMinuteAppears) {
 class HostBankCrashLoop : public ::testing::TestWithParam<CrashCase> {
  protected:
   static constexpr int BANK = 25;
-  void TearDown() override {
-    unsetenv("ZELMOR_TIME_RETURN");
-    unsetenv("ZELMOR_MINUTE_BANK");
-  }
+  void TearDown() override { door_variables.clear(); }
   // Runs the case with the host's bank, then has the host read it back.
   RunResult run_with_bank(const CrashCase& c, const Files& files, int operations, int& bank) {
-    setenv("ZELMOR_TIME_RETURN", "moduser", 1);
-    setenv("ZELMOR_MINUTE_BANK", std::to_string(bank).c_str(), 1);
+    door_variables["ZELMOR_TIME_RETURN"] = "moduser";
+    door_variables["ZELMOR_MINUTE_BANK"] = std::to_string(bank);
     RunResult result = run_case(c, files, operations);
     const auto found = result.files.find(MODUSER_DAT);
     bool whole = true;

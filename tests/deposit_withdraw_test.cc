@@ -12,6 +12,7 @@
 #include "data/game_state.h"
 #include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 #include "tests/prompt_lines.h"
 
 namespace {
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DepositMaximumCase{-30, 100, "0", true},            // already overdrawn
                       DepositMaximumCase{40 * 60, 2990, "10", true},      // room under the cap
                       DepositMaximumCase{40 * 60, 3000, "0", true},       // at the cap
-                      DepositMaximumCase{40 * 60, 3005, "-5", false}));   // cap lowered
+                      DepositMaximumCase{40 * 60, 3005, "-5", false}),
+    harness::PrintedName());  // cap lowered
 
 TEST_F(DepositTest, ExactlyTheMaximumLeavesUnderAMinute) {
   give_caller(30 * 60 + 59);
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Withdraw, WithdrawMaximum,
                                            WithdrawMaximumCase{30, 0, 12, "12"},
                                            WithdrawMaximumCase{30, 0, 0, "0"},
                                            WithdrawMaximumCase{30, 35, 100, "-5"},
-                                           WithdrawMaximumCase{360, 0, 3000, "360"}));
+                                           WithdrawMaximumCase{360, 0, 3000, "360"}),
+                         harness::PrintedName());
 
 TEST_F(WithdrawTest, UsesTheAllowanceOfTheCallersTier) {
   game.run.security_tier = 3;
@@ -206,7 +209,7 @@ void PrintTo(const Operation& operation, std::ostream* os) {
   *os << operation.name;
 }
 void PrintTo(const TypedCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(std::string(c.keys));
+  *os << harness::bytes_name(c.keys);
 }
 
 class TypedAmount : public BankTest,
@@ -235,7 +238,8 @@ TEST_P(TypedAmount, IsTakenOnlyInPlainDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(DepositWithdraw, TypedAmount,
                          ::testing::Combine(::testing::ValuesIn(OPERATIONS),
-                                            ::testing::ValuesIn(TYPED_CASES)));
+                                            ::testing::ValuesIn(TYPED_CASES)),
+                         harness::PrintedName());
 
 TEST_F(DepositTest, OneDigitFieldCannotHoldANegativeAmount) {
   user_slot(1).balance = 3005;  // maximum -5: one digit wide

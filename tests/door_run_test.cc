@@ -15,6 +15,7 @@
 #include "startup/startup.h"
 #include "terminal/input.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class DoorRunTest : public ::testing::Test {
 TEST_F(DoorRunTest, QuitSavesTheAccountAndHandsTheTimeBack) {
   env.line.arrive("q", 5);
   EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   const auto lines = drop_lines();
   ASSERT_EQ(lines.size(), 34u);
   EXPECT_EQ(lines[15], "0");
@@ -132,7 +133,7 @@ TEST_F(DoorRunTest, NoMinutesLeftExpiresAtTheFirstPromptAndSaves) {
   EXPECT_NE(env.line.sent.find("  Your time has expired."), std::string::npos);
   EXPECT_EQ(drop_lines().size(), 34u);
   EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 TEST_F(DoorRunTest, AHangUpSavesTheCallersState) {
@@ -141,7 +142,7 @@ TEST_F(DoorRunTest, AHangUpSavesTheCallersState) {
   EXPECT_NE(env.console.written.find("Loss of Carrier has been detected. -Shutting Down."),
             std::string::npos);
   EXPECT_EQ(drop_lines().size(), 34u);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   EXPECT_EQ(env.files.files["ZLMRUSER.DAT"].size(), 58u);
 }
 
@@ -183,7 +184,8 @@ class AnotherNodeLeavesFirst : public MemFileSystem {
 TEST_F(DoorRunTest, CountersSavedByANodeThatLeftJustBeforeAreGoneOnFrom) {
   AnotherNodeLeavesFirst files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   const std::string& accounts = files.files["ZLMRUSER.DAT"];
@@ -211,7 +213,8 @@ class AnotherNodeRaisesTheJackpot : public MemFileSystem {
 TEST_F(DoorRunTest, SettingsSavedByANodeThatLeftJustBeforeAreReadAgain) {
   AnotherNodeRaisesTheJackpot files;
   files.files = env.files.files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   env.line.arrive("q", 5);
   run();
   decode_config(files.files["ZELMOR.CFG"]);
@@ -225,6 +228,10 @@ struct Refusal {
   const char* message;
   const char* unreadable_file = nullptr;  // there, but not to be read
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusalBeforeTheMarker : public DoorRunTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -287,11 +294,11 @@ TEST_F(DoorRunTest, ADoor32SocketThatIsNoNumberIsALineThatCannotBeOpened) {
         << env.console.written;
     EXPECT_EQ(without_sysop_log(env.files.files), without_sysop_log(before)) << handle;
   }
-  setenv("ZELMOR_COM1", "stdio", 1);
+  env.process.variables["ZELMOR_COM1"] = "stdio";
   env.console.written.clear();
   env.console.type("q", 1);
   run_program("RUN", "DOOR32.SYS");
-  unsetenv("ZELMOR_COM1");
+  env.process.variables.erase("ZELMOR_COM1");
   EXPECT_EQ(env.console.written.find("names no socket"), std::string::npos);
   EXPECT_EQ(decode_user_record(env.files.files["ZLMRUSER.DAT"]).name.trimmed(), "ZAPHOD");
 }
@@ -457,6 +464,10 @@ struct TierCase {
   int expected;
 };
 
+void PrintTo(const TierCase& c, std::ostream* os) {
+  *os << "level " << (*c.level ? c.level : "none");
+}
+
 class SecurityTier : public ::testing::TestWithParam<TierCase> {};
 
 TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
@@ -470,13 +481,18 @@ TEST_P(SecurityTier, HighestThresholdNotAboveTheLevelFirstAmongEquals) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, SecurityTier,
                          ::testing::Values(TierCase{"50", 3}, TierCase{"10", 1}, TierCase{"100", 5},
-                                           TierCase{"", 1}));
+                                           TierCase{"", 1}),
+                         harness::PrintedName());
 
 struct TierTableCase {
   int thresholds[10];  // tiers 1-10
   const char* level;
   int expected;
 };
+
+void PrintTo(const TierTableCase& c, std::ostream* os) {
+  *os << "level " << c.level << " tier " << c.expected;
+}
 
 class SecurityTierTable : public ::testing::TestWithParam<TierTableCase> {};
 
@@ -497,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TierTableCase{{50, 0, 30, 0, 0, 0, 0, 0, 0, 0}, "40", 5},
                       TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "55", 1},
                       TierTableCase{{50, 60, 70, 0, 0, 0, 0, 0, 0, 0}, "65", 3},
-                      TierTableCase{{50, 60, 70, 60, 60, 60, 60, 60, 60, 60}, "10", 1}));
+                      TierTableCase{{50, 60, 70, 60, 60, 60, 60, 60, 60, 60}, "10", 1}),
+    harness::PrintedName());
 
 TEST(SecurityTierEqualThresholds, FirstOfEqualThresholdsWins) {
   FakeEnv env;

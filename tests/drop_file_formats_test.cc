@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/test_names.h"
+
 namespace {
 
 struct FormatCase {
@@ -60,6 +62,10 @@ struct CallerCase {
   NameChoice names;
   DropFileCaller expected;
 };
+
+void PrintTo(const CallerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 DropFileCaller caller(std::string name, bool remote, int port, int socket, int32_t seconds,
                       bool ansi, double level, double adjustment = 0, int node = 0) {
@@ -282,6 +288,10 @@ struct WriteBackCase {
   int64_t seconds_left;
   std::string after;
 };
+
+void PrintTo(const WriteBackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DoorSysWriteBack : public ::testing::TestWithParam<WriteBackCase> {};
 

@@ -375,7 +375,7 @@ TEST_F(EncounterTest, AnotherKeyHurriesTheFlashesAndIsThrownAway) {
   // 2 s opening, the first flash cut at 2.5 s, the next three at once, one
   // second for the second trap's flash.
   EXPECT_NEAR(seconds, 3.5, 0.05);
-  EXPECT_FALSE(env.line.port_chars_waiting());
+  EXPECT_FALSE(env.line.input_waiting());
 }
 
 struct CaptureCase {

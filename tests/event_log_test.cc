@@ -10,6 +10,7 @@
 
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/support/event_log_support.h"
 
 namespace {
 
@@ -134,11 +135,11 @@ TEST_F(EventLogTest, FindAndMarkSeenAcrossInterleavedOwners) {
 TEST_F(EventLogTest, FindAndMarkCreateAMissingLogEmpty) {
   int index = 0;
   EXPECT_FALSE(log_find_next(1, index));
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
   env.files.files.clear();
   log_mark_seen(0);
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
 }
 
@@ -188,7 +189,7 @@ TEST_F(EventLogTest, PurgeDropsSeenNoticesAndKeepsTheOrder) {
 
 TEST_F(EventLogTest, PurgeCreatesAMissingLogEmpty) {
   log_purge();
-  EXPECT_TRUE(env.files.exists(LOG_FILE_NAME));
+  EXPECT_TRUE(env.files.readable(LOG_FILE_NAME));
   EXPECT_EQ(log(), "");
 }
 
@@ -218,7 +219,8 @@ class ReplaceFails : public MemFileSystem {
 
 TEST_F(EventLogTest, PurgeWhoseReplacementFailsKeepsTheOldLogAndLeavesNothingElse) {
   ReplaceFails files;
-  install_env(Env{&env.clock, &env.console, &env.line, &files, &env.random});
+  install_env(
+      Env{&env.clock, &env.console, &env.line, &files, &env.random, &env.clock, &env.process});
   const std::string old_log = log_record(1, 1, "03-15-1996", "seen");
   files.files[LOG_FILE_NAME] = old_log;
   log_purge();

@@ -14,6 +14,7 @@
 #include "screens/jail_roster.h"
 #include "screens/main_screen.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 #include "tests/rendered_console.h"
 
 namespace {
@@ -188,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, JailRoster,
                                                        {13, " CELL #3  MARY ANN"},
                                                        {14, " Tried To Rob JOHN."},
                                                        {15, " Also Charged With 12 Cop Kills."}}}),
-                         [](const ::testing::TestParamInfo<RosterCase>& param) {
-                           return std::to_string(param.index);
-                         });
+                         harness::PrintedName());
 
 TEST_F(TallBoxTest, TheRosterNamesInYellow) {
   game.jail_cells(1) = {1, 2, 0};

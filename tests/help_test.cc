@@ -11,6 +11,7 @@
 
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 #include "tests/rendered_console.h"
 
 namespace {
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "deducted from your time left. You can't deposit more than this "
                    "amount. Your",
                    "account can never exceed the maximum allowed. "}}),
-    [](const ::testing::TestParamInfo<ShownCase>& param) { return std::to_string(param.index); });
+    harness::PrintedName());
 
 TEST_F(HelpTest, AKeyWithoutHelpLeavesTheQuestionAndShowsNothingMore) {
   env.console.type("5");

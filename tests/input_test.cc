@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/game_state.h"
-#include "platform/signals.h"
 #include "terminal/output.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ class InputTest : public ::testing::Test {
   FakeEnv env;
 };
 
-// How the CallerGone that `wait` throws says the run ended.
+// How the EndRun that `wait` throws says the run ended.
 template <typename Wait>
 RunEnd gone_reason(Wait wait) {
   try {
     wait();
-  } catch (const CallerGone& gone) {
+  } catch (const EndRun& gone) {
     return gone.end;
   }
   ADD_FAILURE() << "the wait returned";
@@ -68,7 +68,7 @@ TEST_F(InputTest, SecondsLeftDropsTheFractionOfTheSecond) {
 TEST_F(InputTest, ABurstIsTakenInABoundedChunk) {
   env.line.arrive("q" + std::string(4 << 20, 'x'), 1);
   EXPECT_EQ(get_key().size(), KEY_CHUNK_LIMIT);
-  EXPECT_FALSE(env.line.port_chars_waiting());
+  EXPECT_FALSE(env.line.input_waiting());
 }
 
 TEST_F(InputTest, GetKeyWaitsWhileTenSecondsAreLeft) {
@@ -90,7 +90,7 @@ TEST_F(InputTest, GetKeyEndsTheRunBelowTenSeconds) {
 
 TEST_F(InputTest, TimeAlreadyGoneEndsTheRunAtTheFirstWait) {
   game.run.time_budget = 0;
-  EXPECT_THROW(get_key(), CallerGone);
+  EXPECT_THROW(get_key(), EndRun);
   EXPECT_EQ(game.run.ending_message, "\r\n  Your time has expired.\r\n");
 }
 
@@ -130,7 +130,7 @@ TEST_F(InputTest, CarrierLossIsHandledOnlyInsideAWait) {
 TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(get_key(), CallerGone);
+  EXPECT_THROW(get_key(), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -138,7 +138,7 @@ TEST_F(InputTest, CarrierLossEndsGetKeyWhenTheLineNoticesIt) {
 TEST_F(InputTest, CarrierLossEndsReadLineWhenTheLineNoticesIt) {
   env.line.drop_carrier(1);
   const double dropped_at = env.clock.now + 1;
-  EXPECT_THROW(read_line(4, 1), CallerGone);
+  EXPECT_THROW(read_line(4, 1), EndRun);
   EXPECT_NE(env.console.written.find("Loss of Carrier"), std::string::npos);
   EXPECT_NEAR(env.clock.now, dropped_at, 0.01);
 }
@@ -148,6 +148,10 @@ struct KeyCase {
   std::string arrives;
   std::string expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GetKeyFilter : public InputTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -256,14 +260,18 @@ TEST_P(ClockStep, LeavesAPauseItsLength) {
   EXPECT_NEAR(env.clock.monotonic - start, 3, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0));
+INSTANTIATE_TEST_SUITE_P(Steps, ClockStep, ::testing::Values(3600.0, -3600.0),
+                         [](const ::testing::TestParamInfo<double>& param_info) {
+                           return (param_info.param < 0 ? "Back" : "Ahead") +
+                                  std::to_string(static_cast<int>(std::abs(param_info.param)));
+                         });
 
 TEST_F(InputTest, ACallerWhoTypesPastHisTimeIsStoppedInReadLine) {
   game.run.time_budget = 300;
   const double start = env.clock.monotonic;
   for (int i = 1; i <= 4; ++i) env.line.arrive(std::to_string(i), 100.0 * i);
   env.line.arrive("\r", 450);
-  EXPECT_THROW(read_line(4, 1), CallerGone);
+  EXPECT_THROW(read_line(4, 1), EndRun);
   EXPECT_TRUE(game.run.quit_requested);
   EXPECT_TRUE(env.line.sent.ends_with("12"));
   EXPECT_EQ(game.run.ending_message, "\r\n  Your time has expired.\r\n");
@@ -280,11 +288,11 @@ TEST_F(InputTest, APauseEndsAtOnceOnALostCarrier) {
 }
 
 TEST_F(InputTest, APauseEndsAtOnceAfterAStopSignal) {
-  set_stop_signal(true);
+  env.process.stop = true;
   const double start = env.clock.monotonic;
   pause_for_key(3);
   EXPECT_EQ(env.clock.monotonic, start);
-  set_stop_signal(false);
+  env.process.stop = false;
 }
 
 struct EditCase {
@@ -310,7 +318,7 @@ TEST_P(LineEditing, TakesAndEchoesOnlyWhatEditsTheLine) {
   EXPECT_EQ(read_line(4, 1), GetParam().text);
   EXPECT_EQ(env.line.sent, GetParam().echoed);
   if (GetParam().rest.empty()) {
-    EXPECT_FALSE(env.line.port_chars_waiting());
+    EXPECT_FALSE(env.line.input_waiting());
   } else {
     EXPECT_EQ(get_key(), GetParam().rest);
   }

@@ -1,4 +1,4 @@
-// What the clock's wait finds on a watched descriptor stands in for the
+// What the wait finds on a watched descriptor stands in for the
 // reads' own look until time passes without one: a wait, a sleep or a write
 // that waited for room. Every case ends with the byte that came late being
 // read, so no key is ever lost to a look that no longer holds.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fd_io.h"
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 
 namespace {
@@ -17,7 +18,7 @@ class InputWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe2(input_, O_NONBLOCK | O_CLOEXEC), 0);
-    clock_.watch(input_[0], &watch_);
+    waits_.watch(input_[0], &watch_);
   }
   void TearDown() override {
     for (int fd : {input_[0], input_[1]}) close(fd);
@@ -33,33 +34,34 @@ class InputWatchTest : public ::testing::Test {
   }
 
   PosixClock clock_;
+  PollWait waits_{clock_};
   InputWatch watch_;
   int input_[2] = {-1, -1};
 };
 
 TEST_F(InputWatchTest, TheWaitsLookHoldsUntilTheNextWait) {
   arrive("ab");
-  clock_.wait_for_input(5);
+  waits_.wait_for_input(5);
   EXPECT_EQ(input_seen(watch_), InputSeen::ready);
   EXPECT_EQ(read_now(), "ab");
   EXPECT_EQ(input_seen(watch_), InputSeen::drained);  // the short read emptied it
   arrive("c");
   EXPECT_EQ(read_now(), "");
-  clock_.wait_for_input(5);
+  waits_.wait_for_input(5);
   EXPECT_EQ(read_now(), "c");
 }
 
 TEST_F(InputWatchTest, AWaitThatTimedOutKnowsItEmptyUntilASleepPasses) {
-  clock_.wait_for_input(0);
+  waits_.wait_for_input(0);
   EXPECT_EQ(input_seen(watch_), InputSeen::drained);
   arrive("x");
   EXPECT_EQ(read_now(), "");
-  clock_.sleep_until(clock_.monotonic_seconds());
+  waits_.sleep_until(clock_.monotonic_seconds());
   EXPECT_EQ(read_now(), "x");
 }
 
 TEST_F(InputWatchTest, AWriteThatWaitedForRoomForgetsTheLook) {
-  clock_.wait_for_input(0);
+  waits_.wait_for_input(0);
   int full[2];
   ASSERT_EQ(pipe2(full, O_NONBLOCK | O_CLOEXEC), 0);
   const std::string block(1 << 16, 'z');
@@ -73,8 +75,8 @@ TEST_F(InputWatchTest, AWriteThatWaitedForRoomForgetsTheLook) {
 }
 
 TEST_F(InputWatchTest, AnUnwatchedDescriptorIsLookedAtEveryTime) {
-  clock_.wait_for_input(0);
-  clock_.unwatch(input_[0]);
+  waits_.wait_for_input(0);
+  waits_.unwatch(input_[0]);
   arrive("p");
   EXPECT_EQ(read_now(), "p");
   arrive("q");

@@ -1,7 +1,7 @@
 // The key decoder on tables of byte strings: what the sysop's terminal
 // sends for each key, sequences cut short, and what must never leak out of
 // an escape sequence as typed characters.
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 
 #include <gtest/gtest.h>
 

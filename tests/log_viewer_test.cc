@@ -157,7 +157,7 @@ TEST_F(LogViewerTest, AHangUpAtThePageKeyLeavesTheShownNoticesMarked) {
   post_interleaved(4);
   game.run.comm_port = 1;
   env.line.drop_carrier(5);
-  EXPECT_THROW(show_logs(), CallerGone);
+  EXPECT_THROW(show_logs(), EndRun);
   EXPECT_EQ(seen_flags(), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 0}));
 }
 
@@ -230,7 +230,7 @@ TEST_F(LogViewerTest, MarksShownOutliveASystemCrashOnceTheRunHasEnded) {
   post_interleaved(4);
   game.run.comm_port = 1;
   env.line.drop_carrier(5);
-  EXPECT_THROW(show_logs(), CallerGone);
+  EXPECT_THROW(show_logs(), EndRun);
   env.files.lose_unsynced();
   EXPECT_EQ(seen_flags(), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 0}));
 }

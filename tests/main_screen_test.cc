@@ -5,6 +5,7 @@
 
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ struct FieldCase {
   const char* expected;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << "field " << c.field << " balance " << c.balance;
+}
+
 class ShowFieldPadding : public MainScreenTest, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(ShowFieldPadding, PadsToFiveAndNeverCuts) {
@@ -37,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ShowFieldPadding,
                                            FieldCase{1, 1234, "\x1b[5;46f 1234"},
                                            FieldCase{1, 12345, "\x1b[5;46f 12345"},
                                            FieldCase{1, -3, "\x1b[5;46f-3   "},
-                                           FieldCase{10, 0, "\x1b[9;74f 3   "}));
+                                           FieldCase{10, 0, "\x1b[9;74f 3   "}),
+                         harness::PrintedName());
 
 TEST_F(MainScreenTest, CrimesRemainingGoesNegative) {
   user_slot(1).robberies_today = 5;

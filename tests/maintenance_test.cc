@@ -5,6 +5,7 @@
 // a fresh start, which must charge every account exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "maintenance/daily_maintenance.h"
 #include "startup/startup.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -93,6 +95,10 @@ struct FeeCase {
   int cops_after, balance_after;
   const char* notice;
 };
+
+void PrintTo(const FeeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FeeAndRelease : public MaintenanceTest, public ::testing::WithParamInterface<FeeCase> {};
 
@@ -240,10 +246,33 @@ TEST_F(MaintenanceTest, ThePurgeRunsBeforeTheDaysNoticesAreWritten) {
       (std::vector<std::string>{"kept", "A Cop daily fee of 0 was deducted from your account."}));
 }
 
+// The day of one account as the rules say it, written apart from the pass:
+// the fee for every cop, and when the balance goes below 0, as many cops
+// released as it takes to pay for the rest (the shortfall divided by the
+// fee, rounded up), their fees given back; the daily fields cleared. The
+// account's notice is returned.
+std::string model_day(UserRecord& record, int fee) {
+  const int cops = std::max<int>(record.time_cops, 0);
+  int balance = record.balance - cops * fee;
+  int released = 0;
+  if (balance < 0 && fee > 0) released = std::min(cops, (-balance + fee - 1) / fee);
+  balance += released * fee;
+  const auto figure = [](int n) { return (n >= 0 ? " " : "") + std::to_string(n); };
+  std::string notice =
+      "A Cop daily fee of" + figure((cops - released) * fee) + " was deducted from your account.";
+  if (record.balance - cops * fee < 0 && fee > 0)
+    notice += " Unfortunately," + figure(released) + " cops were released due to lack of funds.";
+  record.balance = static_cast<int16_t>(balance);
+  record.time_cops = static_cast<int16_t>(record.time_cops - released);
+  record.robberies_today = record.paroled = record.wounded = record.withdrawn_today = 0;
+  return notice;
+}
+
 // Files several times the pass's blocks and buffers, whose records straddle
 // the buffers' seams, a torn notice at the log's end and accounts behind the
-// count: the result is byte for byte what the pass makes of the whole files
-// at once (the purge of the whole log, then each account charged in turn).
+// count: the result is byte for byte what the rules make of the whole files
+// at once (the purge of the whole log, then each account charged in turn),
+// told by a model of them written apart from the pass.
 TEST_F(MaintenanceTest, FilesBiggerThanTheBuffersComeOutAsWholeFilesWould) {
   constexpr int RECORDS = 20000;
   constexpr int COUNT = 19990;
@@ -252,23 +281,26 @@ TEST_F(MaintenanceTest, FilesBiggerThanTheBuffersComeOutAsWholeFilesWould) {
   for (int n = 1; n <= RECORDS; ++n)
     accounts.push_back(account("CALLER " + std::to_string(n), n % 400 - 50, n % 60));
   write_accounts(accounts);
+  // Today's notices and those of two weeks ago stay; a month and a day
+  // ago is too old, and so is last year's.
   const char* dates[] = {TODAY, "02-16-1996", "03-01-1996", "12-30-1995"};
+  const bool date_kept[] = {true, false, true, false};
   std::string log;
+  std::string expected_log;
   for (int n = 0; n < 12000; ++n) {
     LogRecord notice = new_log_record("Notice " + std::to_string(n), 1 + n % COUNT);
     notice.seen = static_cast<int16_t>(n % 5 == 0);
     notice.date.set(dates[n % 4]);
     log += encode_log_record(notice);
+    if (!notice.seen && date_kept[n % 4]) expected_log += encode_log_record(notice);
   }
   log += std::string(50, 'x');
   files()[LOG_FILE_NAME] = log;
 
   std::string expected_accounts;
-  std::string expected_log = purged_log(log, TODAY);
   for (int t = 1; t <= RECORDS; ++t) {
     UserRecord record = accounts[static_cast<std::size_t>(t - 1)];
-    if (t <= COUNT)
-      expected_log += encode_log_record(new_log_record(charge_daily_fee(record, 3), t));
+    if (t <= COUNT) expected_log += encode_log_record(new_log_record(model_day(record, 3), t));
     expected_accounts += encode_user_record(record);
   }
   ASSERT_GT(expected_log.size(), 2u << 20);
@@ -321,7 +353,7 @@ TEST_F(MaintenanceTest, AMarkerLeftByADeadProcessIsTakenOver) {
   files()["ZELMORIN.USE"] = "";
   run_program("MAINT");
   EXPECT_EQ(account_on_disk(1), account("A", 7, 3));
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   EXPECT_EQ(env.console.written.rfind(
                 "ZELMORIN.USE was left behind by a run that has ended; taking it over.\r\n", 0),
             0u);

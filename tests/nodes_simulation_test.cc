@@ -154,9 +154,11 @@ Outcome run_nodes(const std::vector<Node>& plan, const Files& files, uint32_t se
   nodes.run([&](int n) {
     FakeEnv env;  // this thread's own game state and platform
     NodeFiles node_files(nodes, n);
-    install_env(Env{&env.clock, &env.console, &env.line, &node_files, &env.random});
+    install_env(Env{&env.clock, &env.console, &env.line, &node_files, &env.random, &env.clock,
+                    &env.process});
     env.clock.date = TODAY;
     env.clock.now += 7.25 * n;  // each node's generator has its own seed
+    env.process.variables["ZELMOR_NODES"] = "many";
     ScriptedCaller caller(env, plan[static_cast<std::size_t>(n)].steps);
     run_program("RUN", plan[static_cast<std::size_t>(n)].drop_file);
     outcome.sent[static_cast<std::size_t>(n)] = env.line.sent;
@@ -329,11 +331,7 @@ void expect_nothing_lost(const Start& start, const Outcome& outcome) {
   EXPECT_EQ(books(files) + 60 * (jail_fees + day_fees), books(start.files));
 }
 
-class NodesSimulation : public ::testing::Test {
- protected:
-  void SetUp() override { setenv("ZELMOR_NODES", "many", 1); }
-  void TearDown() override { unsetenv("ZELMOR_NODES"); }
-};
+class NodesSimulation : public ::testing::Test {};
 
 TEST_F(NodesSimulation, NoUpdateIsLostInAnyOrderOfTheirFileOperations) {
   const Start start = directory();

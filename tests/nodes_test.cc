@@ -28,7 +28,7 @@ constexpr const char* DROP = "NODE1.DAT";
 class ManyNodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ZELMOR_NODES", "many", 1);
+    env.process.variables["ZELMOR_NODES"] = "many";
     set_default_config();
     game.last_maintenance_date.set(env.clock.date);
     config_value(CV_SANDMAN_CHANCE) = 0;
@@ -43,7 +43,6 @@ class ManyNodes : public ::testing::Test {
     accounts = {john, mary};
     config = encode_config();
   }
-  void TearDown() override { unsetenv("ZELMOR_NODES"); }
 
   // JOHN's run of `steps`; `meanwhile` writes the files once `when` has
   // shown on his line.
@@ -172,16 +171,16 @@ TEST_F(ManyNodes, ANoticePostedWhileHeReadsHisLogIsShownAndMarkedSeen) {
 TEST_F(ManyNodes, OneIsTheDoorOfOneNodeAndAnythingElseIsRefused) {
   const std::vector<CallerStep> deposit = {
       {"Select Command [", "d"}, {"Deposit How Much", "10\r"}, {"Select Command [", "q"}};
-  unsetenv("ZELMOR_NODES");
+  env.process.variables.erase("ZELMOR_NODES");
   run(deposit);
   const auto unset = without_sysop_log(files());
   files().clear();
-  setenv("ZELMOR_NODES", "One", 1);
+  env.process.variables["ZELMOR_NODES"] = "One";
   run(deposit);
   EXPECT_EQ(without_sysop_log(files()), unset);
 
   files().clear();
-  setenv("ZELMOR_NODES", "two", 1);
+  env.process.variables["ZELMOR_NODES"] = "two";
   run({});
   EXPECT_NE(
       env.console.written.find("ZELMOR_NODES=two is neither one nor many. Terminating program."),

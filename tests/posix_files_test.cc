@@ -24,6 +24,7 @@
 #include "data/game_state.h"
 #include "platform/env.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -52,18 +53,18 @@ class PosixFilesTest : public testing::Test {
 
 TEST_F(PosixFilesTest, MissingFiles) {
   const std::string name = path("NONE.DAT");
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
   EXPECT_EQ(files_.file_size(name), -1);
   EXPECT_EQ(files_.read_file(name), std::nullopt);
   EXPECT_EQ(files_.read_at(name, 0, 10), std::nullopt);
   EXPECT_FALSE(files_.write_at(name, 0, "x"));
-  EXPECT_FALSE(files_.exists(name)) << "write_at must not create the file";
+  EXPECT_FALSE(files_.readable(name)) << "write_at must not create the file";
   EXPECT_FALSE(files_.remove(name));
   EXPECT_FALSE(files_.rename(name, path("OTHER.DAT")));
 }
 
 TEST_F(PosixFilesTest, DirectoryIsNoFile) {
-  EXPECT_FALSE(files_.exists(directory_));
+  EXPECT_FALSE(files_.readable(directory_));
   EXPECT_EQ(files_.file_size(directory_), -1);
   EXPECT_EQ(files_.read_file(directory_), std::nullopt);
 }
@@ -141,11 +142,11 @@ TEST_F(PosixFilesTest, AppendCreatesThenAdds) {
 TEST_F(PosixFilesTest, CreateNewIsExclusive) {
   const std::string name = path("ZELMORIN.USE");
   ASSERT_TRUE(files_.create_new(name));
-  EXPECT_TRUE(files_.exists(name));
+  EXPECT_TRUE(files_.readable(name));
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_FALSE(files_.create_new(name));
   ASSERT_TRUE(files_.remove(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
   EXPECT_TRUE(files_.create_new(name));
 }
 
@@ -155,7 +156,7 @@ TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
   ASSERT_TRUE(put(from, "new"));
   ASSERT_TRUE(put(to, "old"));
   ASSERT_TRUE(files_.rename(from, to));
-  EXPECT_FALSE(files_.exists(from));
+  EXPECT_FALSE(files_.readable(from));
   EXPECT_EQ(files_.read_file(to), "new");
 }
 
@@ -253,14 +254,14 @@ TEST_F(PosixFilesTest, AMarkerIsRefusedWhileItsOwnerLivesAndTakenOverAfter) {
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_EQ(files_.file_size(name), 0);
   EXPECT_TRUE(other_node.release_marker(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
 
   // A marker whose owner died holds no lock: the next one takes it over.
   ASSERT_TRUE(put(name, ""));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::taken_over);
   EXPECT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::in_use);
   EXPECT_TRUE(files_.release_marker(name));
-  EXPECT_FALSE(files_.exists(name));
+  EXPECT_FALSE(files_.readable(name));
 }
 
 TEST_F(PosixFilesTest, ReleasingLeavesAMarkerThatIsNoLongerOursAlone) {
@@ -270,7 +271,7 @@ TEST_F(PosixFilesTest, ReleasingLeavesAMarkerThatIsNoLongerOursAlone) {
   PosixFileSystem other_node;
   ASSERT_EQ(other_node.take_marker(name).state, FileSystem::MarkerState::created);
   EXPECT_FALSE(files_.release_marker(name));
-  EXPECT_TRUE(files_.exists(name));
+  EXPECT_TRUE(files_.readable(name));
   EXPECT_EQ(files_.take_marker(name).state, FileSystem::MarkerState::in_use);
 }
 
@@ -489,6 +490,10 @@ struct CutShortCase {
   int64_t offset;  // for write_at
   int64_t limit;   // the file-size limit, in bytes
 };
+
+void PrintTo(const CutShortCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // A write that a file-size limit cuts short (as a full disk would) fails and
 // leaves the file exactly as it was: no torn record at the end, no record

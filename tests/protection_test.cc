@@ -10,6 +10,7 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 #include "tests/prompt_lines.h"
 
 namespace {
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         PurchaseCase{"trap short of the cost", buy_booby_trap, &UserRecord::booby_traps, 0, 25, 14,
                      RED + NOT_ENOUGH, 0, 14},
         PurchaseCase{"trap at the limit, broke", buy_booby_trap, &UserRecord::booby_traps, 25, 25,
-                     0, RED + MAX_TRAPS, 25, 0}));
+                     0, RED + MAX_TRAPS, 25, 0}),
+    harness::PrintedName());
 
 struct ReleaseCase {
   const char* what;
@@ -150,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                     15},
         ReleaseCase{"resale of nothing", 2, 0, 50,
                     WHITE + "Done!" + CYAN + "\x1b[5;46f 50  \x1b[6;40f 1   \x1b[8;44f 1   ", 1,
-                    50}));
+                    50}),
+    harness::PrintedName());
 
 TEST_F(ProtectionTest, DailyCopFeeFieldFollowsTheFee) {
   config_value(CV_TIME_COP_DAILY_FEE) = 3;

@@ -42,7 +42,7 @@ class RobSomebodyTest : public ::testing::Test {
     EXPECT_EQ(user_slot(1).robberies_today, 0);
     EXPECT_EQ(config_value(CV_CURRENT_JACKPOT), 180);
     EXPECT_EQ(config_value(CV_TOTAL_CRIMES_TODAY), 0);
-    EXPECT_FALSE(env.files.exists(LOG_FILE_NAME));
+    EXPECT_FALSE(env.files.readable(LOG_FILE_NAME));
     EXPECT_EQ(stored_account(env, 2).balance, 100);
   }
 
@@ -198,7 +198,7 @@ TEST_F(RobSomebodyTest, EscDuringTheLastDefenderStillSteals) {
   rob_somebody();
   EXPECT_TRUE(lines().back().starts_with(WHITE + "Success! You Managed To Steal 13 minutes."))
       << lines().back();
-  EXPECT_FALSE(env.line.port_chars_waiting());  // the fight took the ESC
+  EXPECT_FALSE(env.line.input_waiting());  // the fight took the ESC
 }
 
 TEST_F(RobSomebodyTest, AnArrestFacesTheJailOfferAtOnce) {

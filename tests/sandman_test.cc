@@ -11,7 +11,6 @@
 #include "data/config_file.h"
 #include "data/game_state.h"
 #include "platform/random.h"
-#include "platform/signals.h"
 #include "tests/crime_support.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/prompt_lines.h"
@@ -207,7 +206,7 @@ TEST_F(SandmanTest, KeysNeitherEndTheFourSecondsNorMakeThemSpin) {
   EXPECT_LE(env.clock.sleep_calls, 2);
   EXPECT_EQ(env.clock.wait_calls, 0);
   // The keys are still there for the next prompt.
-  EXPECT_TRUE(env.line.port_chars_waiting());
+  EXPECT_TRUE(env.line.input_waiting());
   EXPECT_TRUE(env.console.key_waiting());
 }
 
@@ -228,7 +227,7 @@ TEST_F(SandmanTest, AHangUpEndsTheWaitAtOnce) {
 }
 
 TEST_F(SandmanTest, AStopSignalEndsTheWaitAtOnce) {
-  set_stop_signal(true);
+  env.process.stop = true;
   script_random_fractions({draw(7, 11)});
   const double started = env.clock.monotonic;
   sandman_visit();

@@ -657,7 +657,7 @@ void check_files(MemFileSystem& files, const Books& in_memory, int64_t entry_bud
   if (f.count(LOG_FILE_NAME)) {
     EXPECT_EQ(f[LOG_FILE_NAME].size() % LOG_RECORD_SIZE, 0u);
   }
-  EXPECT_FALSE(files.exists(MARKER));
+  EXPECT_FALSE(files.readable(MARKER));
   const std::string& drop = f[DROP];
   size_t lines = 0;
   for (size_t at = drop.find("\r\n"); at != std::string::npos; at = drop.find("\r\n", at + 2))

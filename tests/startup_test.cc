@@ -46,7 +46,7 @@ TEST(ConfigCommand, NeverReplacesADamagedSettingsFile) {
   env.files.files["ZELMOR.CFG"] = std::string(267, '\0');
   run_program("CONFIG");
   EXPECT_EQ(env.files.files["ZELMOR.CFG"], std::string(267, '\0'));
-  EXPECT_FALSE(env.files.exists("ZLMRUSER.DAT"));
+  EXPECT_FALSE(env.files.readable("ZLMRUSER.DAT"));
   EXPECT_NE(env.console.written.find("267 bytes, 268 expected"), std::string::npos);
 }
 

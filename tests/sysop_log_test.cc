@@ -365,9 +365,8 @@ TEST_F(SysopLogTest, MaintsRunLineGivesTheFeesItCharged) {
 }
 
 TEST_F(SysopLogTest, ZelmorNodeNamesTheNode) {
-  setenv("ZELMOR_NODE", "12", 1);
+  env.process.variables["ZELMOR_NODE"] = "12";
   run("RUN");
-  unsetenv("ZELMOR_NODE");
   ASSERT_FALSE(log_lines().empty());
   EXPECT_EQ(unstamped(log_lines()[0]).substr(0, 12), "node=12 RUN ");
 }
@@ -391,10 +390,10 @@ TEST_F(SysopLogTest, EarlyRefusalsNameTheNodeOfTheDropFile) {
   env.files.files["DOOR32.SYS"] = door32;
   env.files.files.erase("ZELMOR.CFG");
   run_program("RUN", "DOOR32.SYS");
-  setenv("ZELMOR_TIME_RETURN", "nnone", 1);
+  env.process.variables["ZELMOR_TIME_RETURN"] = "nnone";
   env.files.files["ZELMOR.CFG"] = encode_config();
   run_program("RUN", "DOOR32.SYS");
-  unsetenv("ZELMOR_TIME_RETURN");
+  env.process.variables.erase("ZELMOR_TIME_RETURN");
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 6u) << env.files.files[LOG];
   EXPECT_EQ(unstamped(lines[0]), "node=4 RUN ZELMOR.CFG file not found, terminating program.");

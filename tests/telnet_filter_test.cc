@@ -1,6 +1,6 @@
 // The telnet filter on tables of client input: the caller's data comes out
 // clean and the answers are right wherever the reads split the stream.
-#include "platform/telnet_filter.h"
+#include "codecs/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -57,15 +57,10 @@ class TimeReturnRun : public ::testing::Test {
     env.files.files[ACCOUNT_FILE_NAME] = account_record("JOHN", 100) + account_record("MARY", 50);
     env.files.files[DOOR_SYS] = door_sys();
   }
-  void TearDown() override {
-    unsetenv("ZELMOR_TIME_RETURN");
-    unsetenv("ZELMOR_MINUTE_BANK");
-    unsetenv("ZELMOR_STARTING_BALANCE");
-    unsetenv("ZELMOR_NODES");
-  }
-
+  // Also between the cases of one test: no setting carries over.
+  void TearDown() override { env.process.variables.clear(); }
   void run(const char* time_return, const std::string& keys) {
-    if (time_return) setenv("ZELMOR_TIME_RETURN", time_return, 1);
+    if (time_return) env.process.variables["ZELMOR_TIME_RETURN"] = time_return;
     env.console.type(keys, 1);
     run_program("RUN", DOOR_SYS);
   }
@@ -108,7 +103,7 @@ TEST_P(DoorSysBooking, LinesEighteenAndNineteenHoldTheTimeLeftOnce) {
   const std::string expected =
       door_sys_with_time_left(door_sys(), c.failing_file == DOOR_SYS ? 3600 : left);
   EXPECT_EQ(env.files.files[DOOR_SYS], expected);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +154,7 @@ TEST_F(TimeReturnRun, AWayBackTheFileCannotCarryEndsTheRunBeforeAnythingIsTaken)
             std::string::npos);
   EXPECT_EQ(env.files.files[DOOR_SYS], door_sys());
   EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 // A mistyped word is told as such, not as a way the drop file cannot carry.
@@ -170,7 +165,7 @@ TEST_F(TimeReturnRun, AnUnknownWordIsToldAsUnknown) {
             std::string::npos)
       << env.console.written;
   EXPECT_EQ(env.files.files[DOOR_SYS], door_sys());
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 // A new caller where no time goes back starts with minutes he can play
@@ -188,15 +183,15 @@ TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {
                           Case{nullptr, "0", 0}, Case{"doorsys", "75", 0}}) {
       SCOPED_TRACE(std::string(c.time_return ? c.time_return : "none") + " " +
                    (c.starting ? c.starting : "unset") + " " + nodes);
-      setenv("ZELMOR_NODES", nodes, 1);
       SetUp();
+      env.process.variables["ZELMOR_NODES"] = nodes;
       config_value(CV_MIN_JACKPOT) = 0;  // the jackpot's own grant stays out of the count
       env.files.files["ZELMOR.CFG"] = encode_config();
       std::string file = door_sys();
       file.replace(file.find("John"), 4, "Newcomer");
       env.files.files[DOOR_SYS] = file;
       env.files.files["ZELMSYS.LOG"] = "";
-      if (c.starting) setenv("ZELMOR_STARTING_BALANCE", c.starting, 1);
+      if (c.starting) env.process.variables["ZELMOR_STARTING_BALANCE"] = c.starting;
       run(c.time_return, "q");
       TearDown();
       EXPECT_EQ(stored(3).name.trimmed(), "NEWCOMER");
@@ -211,13 +206,13 @@ TEST_F(TimeReturnRun, ANewAccountStartsWithTheGrantOnlyWhereNoTimeGoesBack) {
 
 TEST_F(TimeReturnRun, AStartingBalanceThatIsNoNumberEndsTheRunBeforeAnythingIsTaken) {
   const std::string accounts = env.files.files[ACCOUNT_FILE_NAME];
-  setenv("ZELMOR_STARTING_BALANCE", "lots", 1);
+  env.process.variables["ZELMOR_STARTING_BALANCE"] = "lots";
   run(nullptr, "q");
   EXPECT_NE(env.console.written.find(
                 "ZELMOR_STARTING_BALANCE=lots is not a number of minutes. Terminating program."),
             std::string::npos);
   EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 constexpr const char* DOOR32_SYS = "NODE1/DOOR32.SYS";
@@ -232,15 +227,15 @@ class ModUserRun : public TimeReturnRun {
     env.files.files[DOOR32_SYS] = "0\n0\n0\nBBS\n1\nJohn Real\nJohn\n100\n44\n1\n1\n";
   }
   void run_moduser(const char* bank, const std::string& keys) {
-    if (bank) setenv("ZELMOR_MINUTE_BANK", bank, 1);
-    setenv("ZELMOR_TIME_RETURN", "moduser", 1);
+    if (bank) env.process.variables["ZELMOR_MINUTE_BANK"] = bank;
+    env.process.variables["ZELMOR_TIME_RETURN"] = "moduser";
     env.console.type(keys, 1);
     run_program("RUN", DOOR32_SYS);
   }
   // What the host's bank holds after it read MODUSER.DAT, clamped at 0 as
   // the host clamps it; the bank as it was when there is no file.
   int bank_after(int bank) {
-    if (!env.files.exists(MODUSER_DAT)) return bank;
+    if (!env.files.readable(MODUSER_DAT)) return bank;
     const std::string content = env.files.files[MODUSER_DAT];
     const auto lines = drop_file_text_lines(content);
     EXPECT_EQ(lines.size(), 9u) << content;
@@ -277,7 +272,7 @@ TEST_P(ModUserBooking, TheBankTakesWhatTheAccountGainsOnce) {
   if (*c.prompt) {
     EXPECT_NE(env.console.written.find(c.prompt), std::string::npos);
   }
-  EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+  EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,15 +302,15 @@ TEST_F(ModUserRun, AMissingOrMalformedBankEndsTheRunBeforeAnythingIsTaken) {
   for (const char* bank : {static_cast<const char*>(nullptr), "", "-5", "12 ", "%M"}) {
     SCOPED_TRACE(bank ? bank : "unset");
     env.console.written.clear();
-    if (!bank) unsetenv("ZELMOR_MINUTE_BANK");
+    if (!bank) env.process.variables.erase("ZELMOR_MINUTE_BANK");
     run_moduser(bank, "d5\rq");
     EXPECT_NE(env.console.written.find("ZELMOR_TIME_RETURN=moduser needs the caller's minute "
                                        "bank in ZELMOR_MINUTE_BANK"),
               std::string::npos)
         << env.console.written;
     EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts);
-    EXPECT_FALSE(env.files.exists(MODUSER_DAT));
-    EXPECT_FALSE(env.files.exists("ZELMORIN.USE"));
+    EXPECT_FALSE(env.files.readable(MODUSER_DAT));
+    EXPECT_FALSE(env.files.readable("ZELMORIN.USE"));
   }
 }
 
@@ -373,10 +368,10 @@ TEST_F(TimeReturnRun, AHostileDropFileIsRefusedAtEntryAndNeverWritten) {
         << env.console.written;
     EXPECT_EQ(env.files.files[DOOR_SYS], c.content) << c.what;
     EXPECT_EQ(env.files.files[ACCOUNT_FILE_NAME], accounts) << c.what;
-    EXPECT_FALSE(env.files.exists("ZELMORIN.USE")) << c.what;
+    EXPECT_FALSE(env.files.readable("ZELMORIN.USE")) << c.what;
   }
   // The 34-line file's line 16 beyond what the door carries.
-  unsetenv("ZELMOR_TIME_RETURN");
+  env.process.variables.erase("ZELMOR_TIME_RETURN");
   env.files.files["DORINFO.DAT"] = lines34;
   env.console.written.clear();
   env.console.type("d10\rq", 1);

@@ -12,6 +12,7 @@
 #include "data/event_log.h"
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
+#include "tests/harness/test_names.h"
 #include "tests/prompt_lines.h"
 
 namespace {
@@ -106,6 +107,10 @@ struct CreditCase {
   int receiver_after;
 };
 
+void PrintTo(const CreditCase& c, std::ostream* os) {
+  *os << "receiver " << c.receiver_before << " given " << c.amount;
+}
+
 class TransferCredit : public TransferTest, public ::testing::WithParamInterface<CreditCase> {};
 
 // The cap stops what the gift adds; it never cuts what the receiver had.
@@ -120,7 +125,8 @@ TEST_P(TransferCredit, NeverLowersTheReceiversBalance) {
 INSTANTIATE_TEST_SUITE_P(Transfer, TransferCredit,
                          ::testing::Values(CreditCase{50, "50", 100}, CreditCase{2990, "50", 3000},
                                            CreditCase{3100, "0", 3100},
-                                           CreditCase{3100, "10", 3100}));
+                                           CreditCase{3100, "10", 3100}),
+                         harness::PrintedName());
 
 class TransferWriteFailure : public TransferTest, public ::testing::WithParamInterface<int> {};
 
@@ -161,7 +167,7 @@ struct RefusedAmountCase {
 };
 
 void PrintTo(const RefusedAmountCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(std::string(c.keys));
+  *os << harness::bytes_name(c.keys);
 }
 
 class TransferAmount : public TransferTest,
@@ -186,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     Transfer, TransferAmount,
     ::testing::Values(RefusedAmountCase{"101\r", "101"}, RefusedAmountCase{"-5\r", "-5"},
                       RefusedAmountCase{"-99\r", "-99"}, RefusedAmountCase{"050\r", "050"},
-                      RefusedAmountCase{"5 \r", "5 "}, RefusedAmountCase{"abc\r", "abc"}));
+                      RefusedAmountCase{"5 \r", "5 "}, RefusedAmountCase{"abc\r", "abc"}),
+    harness::PrintedName());
 
 struct ReceiverCase {
   const char* what;
@@ -226,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiverCase{"own account first", "JOH\r", "JOH", nullptr},
                       ReceiverCase{"own full name", "john\r", "john", nullptr},
                       ReceiverCase{"nobody", "ZED\r", "ZED", nullptr},
-                      ReceiverCase{"end of a name", "ARY\r", "ARY", nullptr}));
+                      ReceiverCase{"end of a name", "ARY\r", "ARY", nullptr}),
+    harness::PrintedName());
 
 TEST_F(TransferTest, NoAccountFileIsNoMatch) {
   env.files.files.erase(ACCOUNT_FILE_NAME);

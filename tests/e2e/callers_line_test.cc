@@ -19,6 +19,7 @@
 #include "tests/harness/door_setup.h"
 #include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ struct LocalOnly {
   const char* remove;  // the file whose absence the door reports locally
   const char* message;
 };
+
+void PrintTo(const LocalOnly& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LocalOnlyText : public ::testing::TestWithParam<LocalOnly> {};
 

@@ -12,6 +12,7 @@
 
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -93,22 +94,24 @@ TEST_P(WallClockChange, NeitherTakesTimeNorEndsTheRun) {
   EXPECT_EQ(lines[15], "0");
 }
 
-std::string change_name(const ::testing::TestParamInfo<ClockChange>& info) {
-  switch (info.param) {
+void PrintTo(ClockChange change, std::ostream* os) {
+  switch (change) {
     case ClockChange::summer_time_begins:
-      return "SummerTimeBegins";
+      *os << "SummerTimeBegins";
+      return;
     case ClockChange::summer_time_ends:
-      return "SummerTimeEnds";
+      *os << "SummerTimeEnds";
+      return;
     case ClockChange::midnight:
       break;
   }
-  return "Midnight";
+  *os << "Midnight";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, WallClockChange,
                          ::testing::Values(ClockChange::summer_time_begins,
                                            ClockChange::summer_time_ends, ClockChange::midnight),
-                         change_name);
+                         harness::PrintedName());
 
 bool raw_mode(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0;
@@ -146,6 +149,9 @@ TEST_P(FatalSignal, LeavesTheSysopsTerminalAsItWas) {
   EXPECT_FALSE(raw_mode(door.local_terminal_settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGUSR1, SIGALRM));
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGUSR1, SIGALRM),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SIGUSR1 ? "SIGUSR1" : "SIGALRM");
+                         });
 
 }  // namespace

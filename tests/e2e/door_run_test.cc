@@ -13,6 +13,7 @@
 #include "platform/posix_files.h"
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -238,7 +239,10 @@ TEST_P(StopSignal, CountsAsALostCarrierAndSaves) {
   expect_saved(dir, "JOHN DOE");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGHUP, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SIGHUP ? "SIGHUP" : "SIGTERM");
+                         });
 
 TEST(DoorRun, NoMinutesLeftExpireAtTheFirstPrompt) {
   ScratchDir dir;
@@ -285,7 +289,10 @@ TEST_P(DropFileLength, IsWrittenBackWithExactly34Lines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, DropFileLength, ::testing::Values(20, 40));
+INSTANTIATE_TEST_SUITE_P(Lengths, DropFileLength, ::testing::Values(20, 40),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::to_string(param_info.param) + "Lines";
+                         });
 
 struct Refusal {
   const char* name;
@@ -295,6 +302,10 @@ struct Refusal {
   const char* protect = nullptr;  // a file given `mode`, the program run without privileges
   int mode = 0;
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedBeforeTheMarker : public ::testing::TestWithParam<Refusal> {};
 

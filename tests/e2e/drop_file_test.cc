@@ -11,6 +11,7 @@
 
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 #include "tests/harness/typing.h"
 
 namespace {
@@ -25,6 +26,10 @@ struct DropFileSetup {
   bool symlink;           // door_path is a link to the BBS's file
   int bbs_directory_mode;
 };
+
+void PrintTo(const DropFileSetup& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BbsDropFile : public ::testing::TestWithParam<DropFileSetup> {};
 

@@ -18,6 +18,7 @@
 #include "data/game_state.h"
 #include "tests/harness/door_setup.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 #include "tests/harness/typing.h"
 
 namespace {
@@ -40,6 +41,10 @@ struct Wait {
   // Brings the door to the wait; the door is to be hung up right after.
   std::function<void(Program&)> reach;
 };
+
+void PrintTo(const Wait& c, std::ostream* os) {
+  *os << c.name;
+}
 
 bool on_row(Program& door, int row, const std::string& text, double timeout = 10) {
   return door.wait_for_row(Side::line, row, text, timeout);
@@ -218,6 +223,10 @@ TEST_P(HangUpAtEveryWait, SavesAndLeavesWithinASecond) {
   if (wait.line_16) {
     EXPECT_EQ(lines[15], wait.line_16);
   }
+}
+
+void PrintTo(HangUp how, std::ostream* os) {
+  *os << (how == HangUp::line ? "line" : how == HangUp::sighup ? "SIGHUP" : "SIGTERM");
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Wait, HangUp>>& info) {

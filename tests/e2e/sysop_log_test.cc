@@ -15,6 +15,7 @@
 #include "tests/harness/door_setup.h"
 #include "tests/harness/host_emulator.h"
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -223,7 +224,10 @@ TEST_P(UnwritableSysopLog, IsToldOnceOnStandardError) {
             "zelmor: Use the ZELMOR CONFIG command to create.\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableSysopLog, ::testing::Values("fifo", "directory"));
+INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableSysopLog, ::testing::Values("fifo", "directory"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           return harness::test_name(param_info.param);
+                         });
 
 // A door directory others may write lets any of them stop the door with a
 // planted link: the sysop is warned at every start, and the run goes on.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/harness/program.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -90,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageScreen,
                                            std::vector<std::string>{"RUN", "DOOR.SYS", "extra"},
                                            std::vector<std::string>{"RUN DOOR.SYS"},
                                            std::vector<std::string>{"MAINT", "DOOR.SYS"},
-                                           std::vector<std::string>{"MAINTENANCE"}));
+                                           std::vector<std::string>{"MAINTENANCE"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& param_info) {
+                           std::string words;
+                           for (const std::string& word : param_info.param) words += word + " ";
+                           return words.empty() ? std::string("NoWord") : harness::test_name(words);
+                         });
 
 class MaintWithoutConfig : public ::testing::TestWithParam<std::string> {};
 
@@ -122,6 +128,9 @@ TEST_P(MaintWithoutConfig, SaysSoAndCreatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, MaintWithoutConfig,
-                         ::testing::Values("MAINT", "maint", "Maint", "  maint "));
+                         ::testing::Values("MAINT", "maint", "Maint", "  maint "),
+                         [](const ::testing::TestParamInfo<std::string>& param_info) {
+                           return harness::bytes_name(param_info.param);
+                         });
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "data/game_state.h"
 #include "platform/random.h"
-#include "platform/signals.h"
 #include "terminal/input.h"
 
 std::string FakeClock::system_time() {
@@ -62,7 +61,7 @@ void FakeClock::step_wall_clock(double seconds, double after) {
 
 void FakeClock::sleep_until(double deadline) {
   ++sleep_calls;
-  if (stop_signal_received()) return;
+  if (env().process != nullptr && env().process->stop_requested()) return;
   double step = std::max(0.0, deadline - monotonic);
   for (auto& source : next_hangup_at) {
     if (auto at = source()) step = std::min(step, std::max(0.0, *at - monotonic));
@@ -111,28 +110,28 @@ void ScriptedLine::take_due() {
   if (carrier_drop_at_ && *carrier_drop_at_ <= clock_.monotonic) carrier_lost_ = true;
 }
 
-void ScriptedLine::port_open(int port, int, int, int, int, int, int, int) {
+void ScriptedLine::open(int port) {
   opened_port = port;
 }
 
-bool ScriptedLine::port_chars_waiting() {
+bool ScriptedLine::input_waiting() {
   take_due();
   if (carrier_lost_) return false;
   return !received_.empty();
 }
 
-char ScriptedLine::port_read_char() {
+char ScriptedLine::read_byte() {
   const char c = received_.front();
   received_.erase(0, 1);
   return c;
 }
 
-void ScriptedLine::port_send_text(std::string_view text) {
+void ScriptedLine::send(std::string_view text) {
   take_due();
   if (!carrier_lost_) sent.append(text);
 }
 
-void ScriptedLine::port_purge_input() {
+void ScriptedLine::purge_input() {
   take_due();
   ++purges;
   received_.clear();
@@ -140,7 +139,7 @@ void ScriptedLine::port_purge_input() {
 
 // Like the real facility, the event is raised only once the port itself has
 // noticed the loss, while reading or sending.
-bool ScriptedLine::carrier_lost_event() {
+bool ScriptedLine::carrier_lost() {
   return carrier_lost_;
 }
 
@@ -328,7 +327,7 @@ bool MemFileSystem::read_fails(const std::string& name) {
   return true;
 }
 
-bool MemFileSystem::exists(const std::string& name) {
+bool MemFileSystem::readable(const std::string& name) {
   return files.count(name) != 0 && unreadable.count(name) == 0;
 }
 
@@ -353,17 +352,20 @@ std::optional<std::string> MemFileSystem::read_file(const std::string& name) {
   return it->second;
 }
 
-std::optional<std::string> MemFileSystem::read_at(const std::string& name, int64_t offset,
-                                                  int64_t size) {
+bool MemFileSystem::read_at_into(const std::string& name, int64_t offset, int64_t size,
+                                 std::string& into) {
   auto it = files.find(name);
   // A negative offset or size is refused, as the disk refuses it.
-  if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return std::nullopt;
-  if (read_fails(name)) return std::nullopt;
+  if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return false;
+  if (read_fails(name)) return false;
   const auto& data = it->second;
-  if (offset >= static_cast<int64_t>(data.size())) return std::string();
-  std::string piece = data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-  bytes_read += static_cast<int64_t>(piece.size());
-  return piece;
+  if (offset >= static_cast<int64_t>(data.size())) {
+    into.clear();
+    return true;
+  }
+  into.assign(data, static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  bytes_read += static_cast<int64_t>(into.size());
+  return true;
 }
 
 bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
@@ -422,9 +424,7 @@ bool MemFileSystem::rename(const std::string& from, const std::string& to) {
 
 FakeEnv::FakeEnv() {
   reset_game_state();
-  reset_wait_state();
-  set_stop_signal(false);
-  install_env(Env{&clock, &console, &line, &files, &random});
+  install_env(Env{&clock, &console, &line, &files, &random, &clock, &process});
   // The caller's time starts with the fake platform, as a door run starts
   // its count at entry; a test may start it again later.
   start_time_accounting();

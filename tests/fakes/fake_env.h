@@ -23,7 +23,8 @@ struct ScheduledInput {
   std::vector<int> codes;
 };
 
-class FakeClock : public Clock {
+// The clock and the waits in one, for the waits are what moves its time.
+class FakeClock : public Clock, public Waits {
  public:
   double now = 12 * 3600;  // noon
   // Moves with advance() and never wraps; a test that sets `now` by hand
@@ -47,7 +48,7 @@ class FakeClock : public Clock {
   std::string system_time() override;
   void wait_for_input(double seconds) override;
   // Advances to the deadline, or only to the line's hang-up when that comes
-  // first; at once when a stop signal is set. Input does not end it.
+  // first; at once when the installed process has a stop signal. Input does not end it.
   void sleep_until(double deadline) override;
   // Moves the clock on, wrapping at midnight.
   void advance(double seconds);
@@ -61,7 +62,7 @@ class FakeClock : public Clock {
   double wall_step_ = 0;
 };
 
-class ScriptedLine : public SerialPort {
+class ScriptedLine : public CallerLine {
  public:
   explicit ScriptedLine(FakeClock& clock);
   // Bytes that arrive together, `after` seconds from now.
@@ -73,19 +74,18 @@ class ScriptedLine : public SerialPort {
   int opened_port = -1;
   bool closed = false;
   int purges = 0;
-  int offered_socket = -1;  // what port_offer_socket was given
-  std::string open_error;   // what port_open_error reports
+  int offered_socket = -1;   // what offer_socket was given
+  std::string open_failure;  // what open_error reports
 
-  void port_open(int port, int, int, int, int, int, int, int) override;
-  void port_set_carrier_mode(int) override {}
-  bool port_chars_waiting() override;
-  char port_read_char() override;
-  void port_send_text(std::string_view text) override;
-  void port_purge_input() override;
-  void port_close() override { closed = true; }
-  bool carrier_lost_event() override;
-  void port_offer_socket(int fd) override { offered_socket = fd; }
-  std::string port_open_error() override { return open_error; }
+  void open(int port) override;
+  bool input_waiting() override;
+  char read_byte() override;
+  void send(std::string_view text) override;
+  void purge_input() override;
+  void close() override { closed = true; }
+  bool carrier_lost() override;
+  void offer_socket(int fd) override { offered_socket = fd; }
+  std::string open_error() override { return open_failure; }
 
   std::optional<double> next_arrival() const;
   std::optional<double> next_hangup() const;
@@ -204,7 +204,7 @@ class MemFileSystem : public FileSystem {
   int mutations = 0;       // mutating operations tried so far
   int syncs = 0;           // sync calls so far
   int opens = 0;           // files held open so far (open_to_read, open_to_update)
-  int64_t bytes_read = 0;  // by read_file and read_at
+  int64_t bytes_read = 0;  // by read_file and read_at_into
   // A crash of the whole system: every file written by write_at_unsynced
   // since its last sync goes back to what it held then. (Any other write to
   // the file flushes it, as an fsync flushes the whole file.)
@@ -226,14 +226,14 @@ class MemFileSystem : public FileSystem {
   bool holds_marker(const std::string& name) const { return own_markers_.count(name) != 0; }
   bool holds_lock(const std::string& name) const { return own_locks_.count(name) != 0; }
 
-  bool exists(const std::string& name) override;
+  bool readable(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   // The content itself: it changes exactly when the file does.
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
-  std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                     int64_t size) override;
+  bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                    std::string& into) override;
   // The file held by name: its reads and writes are the named ones.
   std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override {
     ++opens;
@@ -284,6 +284,21 @@ class MemFileSystem : public FileSystem {
   std::map<std::string, std::string> flushed_;
 };
 
+// The environment the door was started with, and the BBS's stop signal:
+// nothing of the test process's own.
+class FakeProcess : public Process {
+ public:
+  std::map<std::string, std::string> variables;
+  bool stop = false;  // the BBS has sent a hang-up or stop signal
+
+  std::optional<std::string> variable(const std::string& name) override {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  }
+  bool stop_requested() override { return stop; }
+};
+
 // The program's own generator, except that draws a test has scripted come
 // first, for a test that reaches a branch of chance on purpose.
 class ScriptedGenerator : public Generator {
@@ -302,15 +317,16 @@ class ScriptedGenerator : public Generator {
 // over again. An empty list ends a script early.
 void script_random_fractions(std::vector<double> fractions);
 
-// One of each fake, installed as the platform; resets the game state and the
-// waits so every test starts as a fresh program does, and starts the
-// caller's time.
+// One of each fake, installed as the platform; resets the game state (the
+// waits' watch with it) so every test starts as a fresh program does, and
+// starts the caller's time.
 struct FakeEnv {
   FakeClock clock;
   ScriptedLine line{clock};
   RecordedConsole console{clock};
   MemFileSystem files;
   ScriptedGenerator random;
+  FakeProcess process;
 
   FakeEnv();
   ~FakeEnv();

@@ -99,7 +99,7 @@ bool NodeFiles::write_step() {
   return nodes_.step(node_) && !nodes_.disk_full();
 }
 
-bool NodeFiles::exists(const std::string& name) {
+bool NodeFiles::readable(const std::string& name) {
   return nodes_.step(node_) && files().count(name) != 0;
 }
 
@@ -124,13 +124,17 @@ std::optional<std::string> NodeFiles::read_file(const std::string& name) {
   return it->second;
 }
 
-std::optional<std::string> NodeFiles::read_at(const std::string& name, int64_t offset,
-                                              int64_t size) {
-  if (!nodes_.step(node_)) return std::nullopt;
+bool NodeFiles::read_at_into(const std::string& name, int64_t offset, int64_t size,
+                             std::string& into) {
+  if (!nodes_.step(node_)) return false;
   const auto it = files().find(name);
-  if (it == files().end() || offset < 0 || size < 0) return std::nullopt;
-  if (offset >= static_cast<int64_t>(it->second.size())) return std::string();
-  return it->second.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  if (it == files().end() || offset < 0 || size < 0) return false;
+  if (offset >= static_cast<int64_t>(it->second.size())) {
+    into.clear();
+    return true;
+  }
+  into.assign(it->second, static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  return true;
 }
 
 bool NodeFiles::write_at(const std::string& name, int64_t offset, std::string_view data) {

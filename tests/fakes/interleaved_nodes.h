@@ -85,13 +85,13 @@ class NodeFiles : public FileSystem {
  public:
   NodeFiles(Interleaving& nodes, int node) : nodes_(nodes), node_(node) {}
 
-  bool exists(const std::string& name) override;
+  bool readable(const std::string& name) override;
   int64_t file_size(const std::string& name) override;
   std::string file_stamp(const std::string& name) override;
   std::optional<std::string> read_file(const std::string& name) override;
   int read_error() override { return read_error_; }
-  std::optional<std::string> read_at(const std::string& name, int64_t offset,
-                                     int64_t size) override;
+  bool read_at_into(const std::string& name, int64_t offset, int64_t size,
+                    std::string& into) override;
   bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
   bool append(const std::string& name, std::string_view data) override;
   bool replace_file(const std::string& name, std::string_view data) override;
@@ -104,7 +104,7 @@ class NodeFiles : public FileSystem {
   bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override {
     return write_at(name, offset, data);
   }
-  bool sync(const std::string& name) override { return exists(name); }
+  bool sync(const std::string& name) override { return readable(name); }
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;

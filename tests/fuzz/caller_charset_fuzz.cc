@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_charset.h"
+#include "codecs/caller_charset.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

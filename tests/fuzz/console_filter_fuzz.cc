@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_filter.h"
-#include "platform/cp437.h"
+#include "codecs/console_filter.h"
+#include "codecs/cp437.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

@@ -215,7 +215,7 @@ ZELMOR_FUZZ_TARGET(door_run) {
   if (log_whole && drop_name != LOG)
     fuzz_check(whole(env.files, LOG, 163), "ZELMOR.LOG must stay whole");
 
-  if (!maint && game.run.state_to_save >= 2) {
+  if (!maint && game.run.state_to_save) {
     fuzz_check(!after.count(MARKER) || (options & 128), "a saved run must remove its marker");
     // A full disk keeps the BBS's own drop file; otherwise it is rewritten.
     // Settings that name another file of the door as the drop file (it

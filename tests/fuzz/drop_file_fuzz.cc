@@ -15,14 +15,14 @@ ZELMOR_FUZZ_TARGET(drop_file) {
   FakeEnv env;
   game.drop_file_path.set("DROP.DAT");
   env.files.files["DROP.DAT"] = std::string(input);
-  fuzz_check(drop_file_io(DROP_FILE_DIRECTION_READ), "an existing drop file must be read");
+  fuzz_check(read_drop_file(), "an existing drop file must be read");
   const auto lines = game.drop_file_lines;
   for (const std::string& line : lines) {
     fuzz_check(line.find('\n') == std::string::npos, "a line must not hold a line end");
     fuzz_check(!std::isnan(drop_file_number(line)), "a numeric line must read as a number");
   }
 
-  fuzz_check(drop_file_io(DROP_FILE_DIRECTION_WRITE), "the drop file must be rewritten");
+  fuzz_check(write_drop_file(), "the drop file must be rewritten");
   const std::string written = env.files.files["DROP.DAT"];
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
@@ -30,7 +30,7 @@ ZELMOR_FUZZ_TARGET(drop_file) {
 
   reset_game_state();
   game.drop_file_path.set("DROP.DAT");
-  drop_file_io(DROP_FILE_DIRECTION_READ);
+  fuzz_check(read_drop_file(), "the rewritten drop file must read back");
   for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
     fuzz_check(game.drop_file_lines(n) == lines(n), "the rewrite must read back the same");
 }

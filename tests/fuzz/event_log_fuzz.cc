@@ -14,6 +14,7 @@
 #include "data/game_state.h"
 #include "tests/fakes/fake_env.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/support/event_log_support.h"
 
 namespace {
 

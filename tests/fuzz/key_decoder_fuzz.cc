@@ -5,7 +5,7 @@
 // "partial", so a sequence split across reads is never taken apart early.
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet_filter.h"
+#include "codecs/telnet_filter.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

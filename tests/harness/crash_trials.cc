@@ -206,6 +206,10 @@ std::string trial_group_name(const TrialGroup& group) {
          std::to_string(group.groups);
 }
 
+void PrintTo(const TrialGroup& group, std::ostream* os) {
+  *os << trial_group_name(group);
+}
+
 void run_trial_group(const TrialGroup& group, uint32_t seed) {
   const int trials = group.scenario.trials;
   // The first trials % groups groups take one trial more.

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ std::vector<TrialGroup> in_groups(const std::vector<CrashScenario>& scenarios, i
 
 // "Robbery_3of8": the scenario's name and the group's place.
 std::string trial_group_name(const TrialGroup& group);
+// The same, for the test's messages.
+void PrintTo(const TrialGroup& group, std::ostream* os);
 
 // Runs the group's share of its scenario's trials.
 void run_trial_group(const TrialGroup& group, uint32_t seed);

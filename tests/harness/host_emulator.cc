@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/telnet_filter.h"
+#include "codecs/telnet_filter.h"
 #include "tests/harness/cp437_decode.h"
 
 namespace harness {

@@ -1,10 +1,10 @@
 // The caller's character set: the setting, the question to the terminal and
 // the coding both ways.
-#include "platform/caller_charset.h"
+#include "codecs/caller_charset.h"
 
 #include <utility>
 
-#include "platform/cp437.h"
+#include "codecs/cp437.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// LinuxSerialPort on real lines: a pty pair stands in for the modem (the
+// LinuxCallerLine on real lines: a pty pair stands in for the modem (the
 // test holds the master, the port opens the slave by name), a TCP loopback
 // connection for a telnet caller, pipes and a socket pair for descriptors
 // the BBS hands over. Waits use generous timeouts and never decide a
 // result by how fast the machine is.
-#include "platform/serial_line.h"
+#include "platform/caller_line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,6 +25,7 @@
 
 #include "platform/signals.h"
 #include "tests/harness/host_emulator.h"
+#include "tests/harness/test_names.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct Pty {
   std::string slave_name;
 };
 
-LinuxSerialPort::Lookup environment(std::map<std::string, std::string> variables) {
+LinuxCallerLine::Lookup environment(std::map<std::string, std::string> variables) {
   return [variables](const std::string& name) -> std::optional<std::string> {
     const auto found = variables.find(name);
     if (found == variables.end()) return std::nullopt;
@@ -77,12 +78,12 @@ std::string read_bytes(int fd, size_t count) {
 }
 
 // Reads from the port until `count` characters came, or the carrier went.
-std::string receive(LinuxSerialPort& port, size_t count) {
+std::string receive(LinuxCallerLine& port, size_t count) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
   while (got.size() < count && std::chrono::steady_clock::now() < deadline &&
-         !port.carrier_lost_event()) {
-    while (got.size() < count && port.port_chars_waiting()) got += port.port_read_char();
+         !port.carrier_lost()) {
+    while (got.size() < count && port.input_waiting()) got += port.read_byte();
     if (got.size() < count && port.fd() >= 0) {
       pollfd ready{port.fd(), POLLIN, 0};
       poll(&ready, 1, 100);
@@ -92,74 +93,79 @@ std::string receive(LinuxSerialPort& port, size_t count) {
 }
 
 // Polls the port until it reports the carrier gone.
-bool wait_for_carrier_loss(LinuxSerialPort& port) {
+bool wait_for_carrier_loss(LinuxCallerLine& port) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
   while (std::chrono::steady_clock::now() < deadline) {
-    port.port_chars_waiting();
-    if (port.carrier_lost_event()) return true;
+    port.input_waiting();
+    if (port.carrier_lost()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
 }
 
-void open_port(LinuxSerialPort& port, int number) {
-  port.port_open(number, 0, 0, 0, 0, 0, 0, 0);
-  port.port_set_carrier_mode(2);
+void open_port(LinuxCallerLine& port, int number) {
+  port.open(number);
 }
 
 TEST(SerialLine, PortZeroIsInactive) {
-  LinuxSerialPort port(environment({}));
+  LinuxCallerLine port(environment({}));
   open_port(port, 0);
-  EXPECT_FALSE(port.port_chars_waiting());
-  port.port_send_text("ignored");
-  port.port_purge_input();
-  EXPECT_FALSE(port.carrier_lost_event());
+  EXPECT_FALSE(port.input_waiting());
+  port.send("ignored");
+  port.purge_input();
+  EXPECT_FALSE(port.carrier_lost());
   EXPECT_EQ(port.fd(), -1);
-  port.port_close();
+  port.close();
 }
 
 TEST(SerialLine, LineThatCannotBeOpenedIsALostCarrier) {
   for (const std::string line : {"/nonexistent/ttyS9", "fd:9999", "fd:x", "fd:"}) {
-    LinuxSerialPort port(environment({{"ZELMOR_COM2", line}}));
+    LinuxCallerLine port(environment({{"ZELMOR_COM2", line}}));
     open_port(port, 2);
-    EXPECT_TRUE(port.carrier_lost_event()) << line;
-    EXPECT_FALSE(port.port_chars_waiting()) << line;
+    EXPECT_TRUE(port.carrier_lost()) << line;
+    EXPECT_FALSE(port.input_waiting()) << line;
     EXPECT_EQ(port.fd(), -1) << line;
   }
 }
 
-TEST(SerialLine, CarrierLossIsRaisedOnlyInModeTwo) {
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "/nonexistent/ttyS0"}}));
-  port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
-  EXPECT_FALSE(port.carrier_lost_event());
-  port.port_set_carrier_mode(2);
-  EXPECT_TRUE(port.carrier_lost_event()) << "a loss before mode 2 is remembered";
+TEST(SerialLine, ALostCarrierStaysLostUntilTheNextOpen) {
+  Pty pty;
+  LinuxCallerLine port(
+      environment({{"ZELMOR_COM1", "/nonexistent/ttyS0"}, {"ZELMOR_COM2", pty.slave_name}}));
+  port.open(1);
+  EXPECT_FALSE(port.input_waiting());
+  port.send("nobody hears this");
+  port.purge_input();
+  EXPECT_TRUE(port.carrier_lost()) << "the loss at the open is remembered";
+  port.open(2);
+  EXPECT_FALSE(port.carrier_lost()) << "a line opened anew starts with its carrier";
+  port.close();
 }
 
 TEST(SerialLine, PtyCharactersArriveInOrder) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   open_port(port, 1);
   ASSERT_GE(port.fd(), 0);
-  EXPECT_FALSE(port.carrier_lost_event()) << "a pty has no DCD and must not look hung up";
+  EXPECT_FALSE(port.carrier_lost()) << "a pty has no DCD and must not look hung up";
 
   write_bytes(pty.master, "abc");
   write_bytes(pty.master, std::string("\r\x1b[A\x03\xff", 6));
   EXPECT_EQ(receive(port, 9), std::string("abc\r\x1b[A\x03\xff", 9));
 
-  port.port_send_text("Select Command [ 9 min] \r\n");
+  port.send("Select Command [ 9 min] \r\n");
   EXPECT_EQ(read_bytes(pty.master, 26), "Select Command [ 9 min] \r\n");
 }
 
 TEST(SerialLine, PurgeDiscardsWhatArrived) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   open_port(port, 1);
   write_bytes(pty.master, "xy");
   pollfd ready{port.fd(), POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, GENEROUS_MS), 1);
-  port.port_purge_input();
-  EXPECT_FALSE(port.port_chars_waiting());
+  port.purge_input();
+  EXPECT_FALSE(port.input_waiting());
   write_bytes(pty.master, "z");
   EXPECT_EQ(receive(port, 1), "z");
 }
@@ -177,7 +183,7 @@ TEST(SerialLine, RawModeKeepsFramingAndCloseRestoresAll) {
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
   ASSERT_EQ(tcgetattr(slave, &before), 0);
 
-  LinuxSerialPort port(environment({{"ZELMOR_COM3", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM3", pty.slave_name}}));
   open_port(port, 3);
   termios during{};
   ASSERT_EQ(tcgetattr(slave, &during), 0);
@@ -186,7 +192,7 @@ TEST(SerialLine, RawModeKeepsFramingAndCloseRestoresAll) {
   EXPECT_EQ(during.c_cflag, before.c_cflag);
   EXPECT_EQ(cfgetospeed(&during), B2400);
 
-  port.port_close();
+  port.close();
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -199,28 +205,28 @@ TEST(SerialLine, RawModeKeepsFramingAndCloseRestoresAll) {
 
 TEST(SerialLine, HangUpIsALostCarrier) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   open_port(port, 1);
-  ASSERT_FALSE(port.carrier_lost_event());
+  ASSERT_FALSE(port.carrier_lost());
   pty.close_master();
   EXPECT_TRUE(wait_for_carrier_loss(port));
-  EXPECT_FALSE(port.port_chars_waiting());
+  EXPECT_FALSE(port.input_waiting());
   EXPECT_EQ(port.fd(), -1);
-  port.port_send_text("nobody there");  // returns, does not block
+  port.send("nobody there");  // returns, does not block
 }
 
 TEST(SerialLine, SendingToAHungUpLineRaisesTheEvent) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   open_port(port, 1);
   pty.close_master();
-  port.port_send_text("Loss of Carrier");
-  EXPECT_TRUE(port.carrier_lost_event());
+  port.send("Loss of Carrier");
+  EXPECT_TRUE(port.carrier_lost());
 }
 
 TEST(SerialLine, LargeSendToASlowReaderLosesNothing) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   open_port(port, 1);
   std::string text;
   for (int i = 0; i < 300000; ++i) text += static_cast<char>(i * 7 % 256);
@@ -236,23 +242,23 @@ TEST(SerialLine, LargeSendToASlowReaderLosesNothing) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
-  port.port_send_text(text);
+  port.send(text);
   reader.join();
-  EXPECT_FALSE(port.carrier_lost_event());
+  EXPECT_FALSE(port.carrier_lost());
   ASSERT_EQ(got.size(), text.size());
   EXPECT_TRUE(got == text);
 }
 
 TEST(SerialLine, ListenersHearOpenAndClose) {
   Pty pty;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", pty.slave_name}}));
   int opened = -1;
   int closed = -1;
   port.set_listeners([&](int fd) { opened = fd; }, [&](int fd) { closed = fd; });
   open_port(port, 1);
   EXPECT_EQ(opened, port.fd());
   EXPECT_GE(opened, 0);
-  port.port_close();
+  port.close();
   EXPECT_EQ(closed, opened);
   EXPECT_EQ(port.fd(), -1);
 }
@@ -263,19 +269,19 @@ TEST(SerialLine, PipePairFromTheBbs) {
   ASSERT_EQ(pipe(to_door), 0);
   ASSERT_EQ(pipe(from_door), 0);
   const std::string line = "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1]);
-  LinuxSerialPort port(environment({{"ZELMOR_COM4", line}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM4", line}}));
   open_port(port, 4);
-  ASSERT_FALSE(port.carrier_lost_event());
+  ASSERT_FALSE(port.carrier_lost());
   EXPECT_FALSE(port.telnet());
 
   write_bytes(to_door[1], "Q\r");
   EXPECT_EQ(receive(port, 2), "Q\r");
-  port.port_send_text("\xff ok");
+  port.send("\xff ok");
   EXPECT_EQ(read_bytes(from_door[0], 4), "\xff ok");
 
   close(to_door[1]);
   EXPECT_TRUE(wait_for_carrier_loss(port));
-  port.port_close();
+  port.close();
   // The BBS's descriptors are not the door's to close.
   EXPECT_NE(fcntl(to_door[0], F_GETFD), -1);
   close(to_door[0]);
@@ -292,27 +298,27 @@ TEST(SerialLine, OutputWaitingUntakenIsALostCarrierWhateverArrives) {
   ASSERT_EQ(pipe(to_door), 0);
   ASSERT_EQ(pipe(from_door), 0);
   const std::string line = "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1]);
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", line}}), 0.2);
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", line}}), 0.2);
   open_port(port, 1);
-  port.port_send_text("Select Command");
+  port.send("Select Command");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GENEROUS_MS);
-  while (!port.carrier_lost_event() && std::chrono::steady_clock::now() < deadline) {
+  while (!port.carrier_lost() && std::chrono::steady_clock::now() < deadline) {
     write_bytes(to_door[1], "x");
-    while (port.port_chars_waiting()) port.port_read_char();
+    while (port.input_waiting()) port.read_byte();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(port.carrier_lost_event());
+  EXPECT_TRUE(port.carrier_lost());
   // One who reads what he is sent keeps the line however long he stays.
   EXPECT_EQ(read_bytes(from_door[0], 14), "Select Command");
-  LinuxSerialPort reader(environment({{"ZELMOR_COM1", line}}), 0.2);
+  LinuxCallerLine reader(environment({{"ZELMOR_COM1", line}}), 0.2);
   open_port(reader, 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (std::chrono::steady_clock::now() < until) {
-    reader.port_send_text("ok");
+    reader.send("ok");
     EXPECT_EQ(read_bytes(from_door[0], 2), "ok");
-    reader.port_chars_waiting();
+    reader.input_waiting();
   }
-  EXPECT_FALSE(reader.carrier_lost_event());
+  EXPECT_FALSE(reader.carrier_lost());
   for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) close(fd);
 }
 
@@ -328,19 +334,19 @@ bool nothing_more(int fd) {
 TEST(SerialLine, UnixSocketIsNoTelnet) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
   open_port(port, 1);
   EXPECT_FALSE(port.telnet());
   write_bytes(pair[1],
               "a\xff\xfb\x01"
               "b");
   EXPECT_EQ(receive(port, 2), "ab");
-  port.port_send_text("\xff.");
+  port.send("\xff.");
   EXPECT_EQ(read_bytes(pair[1], 2), "\xff.");
   EXPECT_TRUE(nothing_more(pair[1])) << "the door answered or offered telnet options";
   close(pair[1]);
   EXPECT_TRUE(wait_for_carrier_loss(port));
-  port.port_send_text("no SIGPIPE");  // the peer is gone: EPIPE, not a signal
+  port.send("no SIGPIPE");  // the peer is gone: EPIPE, not a signal
   close(pair[0]);
 }
 
@@ -367,7 +373,7 @@ std::string iac(unsigned char verb, unsigned char option) {
 // inetd's or systemd's connection: the caller's own telnet client.
 TEST(SerialLine, TelnetCallerOnTcp) {
   Loopback tcp;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}}));
   open_port(port, 1);
   ASSERT_TRUE(port.telnet());
   const std::string offer = iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3);
@@ -380,7 +386,7 @@ TEST(SerialLine, TelnetCallerOnTcp) {
   EXPECT_EQ(receive(port, 4), "W\xff\r5");
   EXPECT_EQ(read_bytes(tcp.client, 3), iac(TELNET_WONT, 31));
 
-  port.port_send_text(
+  port.send(
       "a\xff"
       "b");
   EXPECT_EQ(read_bytes(tcp.client, 4),
@@ -399,25 +405,25 @@ TEST(SerialLine, TelnetCallerOnTcp) {
 TEST(SerialLine, ATelnetLineAsksTheCharsetAfterItsOwnNegotiation) {
   Loopback tcp;
   write_bytes(tcp.client, iac(TELNET_DO, 1) + "\x1b[1;" + iac(TELNET_DO, 3) + "2R" + "\xc3\xa9");
-  LinuxSerialPort port(environment(
+  LinuxCallerLine port(environment(
       {{"ZELMOR_COM1", "telnet:fd:" + std::to_string(tcp.door)}, {"ZELMOR_CHARSET", "auto"}}));
   open_port(port, 1);
   const std::string expected =
       iac(TELNET_WILL, 1) + iac(TELNET_WILL, 3) + "\x1b[H\xe2\x94\x82\x1b[6n" + "\x1b[H\x1b[K";
   EXPECT_EQ(read_bytes(tcp.client, expected.size()), expected);
   EXPECT_EQ(receive(port, 1), "\x82");
-  port.port_send_text("\xda\xc4\xbf");
+  port.send("\xda\xc4\xbf");
   EXPECT_EQ(read_bytes(tcp.client, 9), "┌─┐");
-  port.port_close();
+  port.close();
 }
 
 TEST(SerialLine, ACharsetThatNamesNoSetOpensNoLine) {
   Pty pty;
-  LinuxSerialPort port(
+  LinuxCallerLine port(
       environment({{"ZELMOR_COM1", pty.slave_name}, {"ZELMOR_CHARSET", "latin1"}}));
   open_port(port, 1);
-  EXPECT_TRUE(port.carrier_lost_event());
-  EXPECT_EQ(port.port_open_error(), "ZELMOR_CHARSET=latin1 is none of cp437, utf8 and auto");
+  EXPECT_TRUE(port.carrier_lost());
+  EXPECT_EQ(port.open_error(), "ZELMOR_CHARSET=latin1 is none of cp437, utf8 and auto");
   EXPECT_EQ(port.fd(), -1);
 }
 
@@ -437,18 +443,18 @@ TEST(SerialLine, AStopSignalEndsASendThatCannotGoOn) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
-    port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
-    port.port_set_carrier_mode(2);
-    // SIGALRM stands in for the BBS's SIGHUP, arriving mid-send; like the
-    // door's own handlers it does not restart the interrupted call.
+    LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(pair[0])}}));
+    port.open(1);
+    // The door's own handlers take the BBS's SIGHUP; SIGALRM brings it
+    // mid-send, and neither restarts the interrupted call.
+    install_signal_handlers(-1);
     struct sigaction hang_up {};
-    hang_up.sa_handler = [](int) { set_stop_signal(true); };
+    hang_up.sa_handler = [](int) { raise(SIGHUP); };
     sigaction(SIGALRM, &hang_up, nullptr);
     alarm(1);
-    port.port_send_text(std::string(1 << 20, 'x'));
-    port.port_send_text(std::string(1 << 20, 'y'));  // the exit path's next send
-    _exit(port.carrier_lost_event() ? 0 : 1);
+    port.send(std::string(1 << 20, 'x'));
+    port.send(std::string(1 << 20, 'y'));  // the exit path's next send
+    _exit(port.carrier_lost() ? 0 : 1);
   }
   int status = 0;
   pid_t done = 0;
@@ -477,17 +483,17 @@ TEST(SerialLine, TwoDescriptorsOfOneTcpSocketArePlainBytesWithoutDelay) {
   Loopback tcp;
   const int second = dup(tcp.door);
   const std::string line = "fd:" + std::to_string(tcp.door) + "," + std::to_string(second);
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", line}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", line}}));
   open_port(port, 1);
   EXPECT_FALSE(port.telnet());
-  port.port_send_text("\xff");
+  port.send("\xff");
   EXPECT_EQ(read_bytes(tcp.client, 1), "\xff");
   EXPECT_TRUE(nothing_more(tcp.client)) << "the door offered telnet options";
   int no_delay = 0;
   socklen_t length = sizeof no_delay;
   ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
   EXPECT_NE(no_delay, 0);
-  port.port_close();
+  port.close();
   close(second);
 }
 
@@ -495,7 +501,7 @@ TEST(SerialLine, TwoDescriptorsOfOneTcpSocketArePlainBytesWithoutDelay) {
 // be told to stop watching the line, or it wakes at once, again and again.
 TEST(SerialLine, ACleanCloseIsALostCarrierAndTheLineIsNoLongerWatched) {
   Loopback tcp;
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", "fd:" + std::to_string(tcp.door)}}));
   int closed = -1;
   port.set_listeners([](int) {}, [&](int fd) { closed = fd; });
   open_port(port, 1);
@@ -532,12 +538,11 @@ TEST_P(StalledSend, IsALostCarrierAfterTheStallTime) {
       if (pipe(keys) != 0) _exit(2);
       name = "fd:" + std::to_string(keys[0]) + "," + std::to_string(door_end);
     }
-    LinuxSerialPort port(environment({{"ZELMOR_COM1", name}}), 0.2);
-    port.port_open(1, 0, 0, 0, 0, 0, 0, 0);
-    port.port_set_carrier_mode(2);
-    port.port_send_text(std::string(1 << 20, 'x'));
-    const bool lost = port.carrier_lost_event() && port.fd() == -1;
-    port.port_send_text(std::string(1 << 20, 'y'));  // the exit path's next send
+    LinuxCallerLine port(environment({{"ZELMOR_COM1", name}}), 0.2);
+    port.open(1);
+    port.send(std::string(1 << 20, 'x'));
+    const bool lost = port.carrier_lost() && port.fd() == -1;
+    port.send(std::string(1 << 20, 'y'));  // the exit path's next send
     _exit(lost ? 0 : 1);
   }
   int status = 0;
@@ -565,8 +570,13 @@ TEST_P(StalledSend, IsALostCarrierAfterTheStallTime) {
   EXPECT_EQ(arrived.find('y'), std::string::npos);
 }
 
+void PrintTo(StalledLine line, std::ostream* os) {
+  *os << (line == StalledLine::socket ? "Socket" : "Pipe");
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, StalledSend,
-                         ::testing::Values(StalledLine::socket, StalledLine::pipe));
+                         ::testing::Values(StalledLine::socket, StalledLine::pipe),
+                         harness::PrintedName());
 
 }  // namespace
 
@@ -578,16 +588,16 @@ namespace {
 TEST(SerialLine, TelnetPrefixSpeaksTelnetOnASocketPair) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  LinuxSerialPort port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(pair[0])}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM1", "telnet:fd:" + std::to_string(pair[0])}}));
   open_port(port, 1);
   EXPECT_TRUE(port.telnet());
   EXPECT_EQ(read_bytes(pair[1], 6),
             iac(TELNET_WILL, TELNET_OPTION_ECHO) + iac(TELNET_WILL, TELNET_OPTION_SGA));
   write_bytes(pair[1], iac(TELNET_DO, TELNET_OPTION_ECHO) + std::string("5\r\0", 3));
   EXPECT_EQ(receive(port, 2), "5\r");
-  port.port_send_text("\xff");
+  port.send("\xff");
   EXPECT_EQ(read_bytes(pair[1], 2), "\xff\xff");
-  port.port_close();
+  port.close();
   close(pair[0]);
   close(pair[1]);
 }
@@ -595,20 +605,20 @@ TEST(SerialLine, TelnetPrefixSpeaksTelnetOnASocketPair) {
 // DOOR32.SYS's socket is the line unless the sysop named one himself.
 TEST(SerialLine, AnOfferedSocketIsTheLineOnlyWhenNoneIsNamed) {
   Loopback tcp;
-  LinuxSerialPort offered(environment({}));
-  offered.port_offer_socket(tcp.door);
+  LinuxCallerLine offered(environment({}));
+  offered.offer_socket(tcp.door);
   open_port(offered, 1);
   EXPECT_EQ(offered.fd(), tcp.door);
   EXPECT_FALSE(offered.telnet());
-  offered.port_close();
+  offered.close();
 
   Pty pty;
-  LinuxSerialPort named(environment({{"ZELMOR_COM1", pty.slave_name}}));
-  named.port_offer_socket(tcp.door);
+  LinuxCallerLine named(environment({{"ZELMOR_COM1", pty.slave_name}}));
+  named.offer_socket(tcp.door);
   open_port(named, 1);
   EXPECT_NE(named.fd(), tcp.door);
   EXPECT_FALSE(named.telnet());
-  EXPECT_EQ(named.port_open_error(), "");
+  EXPECT_EQ(named.open_error(), "");
 }
 
 TEST(SerialLine, ConnectReachesTheHostsPortWithRawBytes) {
@@ -622,25 +632,25 @@ TEST(SerialLine, ConnectReachesTheHostsPortWithRawBytes) {
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  LinuxSerialPort port(environment({{"ZELMOR_COM2", "connect:" + where}}));
+  LinuxCallerLine port(environment({{"ZELMOR_COM2", "connect:" + where}}));
   open_port(port, 2);
-  EXPECT_EQ(port.port_open_error(), "");
+  EXPECT_EQ(port.open_error(), "");
   const int host = accept(listener, nullptr, nullptr);
   ASSERT_GE(host, 0);
   EXPECT_FALSE(port.telnet());
-  port.port_send_text("\xff\xfb\x01");
+  port.send("\xff\xfb\x01");
   EXPECT_EQ(read_bytes(host, 3), "\xff\xfb\x01");
   write_bytes(host, "x\r");
   EXPECT_EQ(receive(port, 2), "x\r");
   close(host);
   EXPECT_TRUE(wait_for_carrier_loss(port));
-  port.port_close();
+  port.close();
 
   close(listener);  // nobody listens there any more
-  LinuxSerialPort refused(environment({{"ZELMOR_COM2", "connect:" + where}}));
+  LinuxCallerLine refused(environment({{"ZELMOR_COM2", "connect:" + where}}));
   open_port(refused, 2);
-  EXPECT_TRUE(refused.carrier_lost_event());
-  EXPECT_EQ(refused.port_open_error(),
+  EXPECT_TRUE(refused.carrier_lost());
+  EXPECT_EQ(refused.open_error(),
             "The caller's line connect:" + where + " cannot be opened: Connection refused");
 }
 

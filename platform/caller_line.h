@@ -1,5 +1,4 @@
-// The caller's line on Linux. A DOS door drove a COM port through a FOSSIL
-// driver or the UART itself; here the BBS names the line for port N in the
+// The caller's line on Linux. The BBS names the line for port N in the
 // environment variable ZELMOR_COM<N>:
 //   a device path    a serial device or a pty (default /dev/ttyS<N-1>),
 //                    opened without becoming the controlling terminal; raw
@@ -14,7 +13,7 @@
 //   connect:HOST:PORT  a TCP port the host opened for the door, reached
 //                    within CONNECT_SECONDS; raw bytes, no telnet
 // When ZELMOR_COM<N> is unset and the BBS offered its inherited socket
-// (port_offer_socket), the line is fd:<socket>.
+// (offer_socket), the line is fd:<socket>.
 // Every other line carries plain bytes both ways: a host that hands over a
 // socket has done telnet with the caller itself. On a socket, telnet
 // commands that still arrive are kept out of the caller's keys all the
@@ -27,13 +26,13 @@
 // window): nothing more is sent to it.
 //
 // Inside telnet, the caller's bytes are in his character set
-// (ZELMOR_CHARSET, platform/caller_charset.h): text goes out in it and keys
-// come back from it as code page 437. With `auto`, port_open asks the
+// (ZELMOR_CHARSET, codecs/caller_charset.h): text goes out in it and keys
+// come back from it as code page 437. With `auto`, open asks the
 // terminal and waits for its answer before it returns.
 //
 // A line that cannot be opened (no such device, a bad descriptor, a port
 // number below 0, a refused connection, a ZELMOR_CHARSET that names no set)
-// is a carrier lost at once, and port_open_error says why, so the door can
+// is a carrier lost at once, and open_error says why, so the door can
 // tell the sysop and leave in place of running a session nobody can see.
 #pragma once
 
@@ -42,10 +41,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_charset.h"
+#include "codecs/caller_charset.h"
+#include "codecs/telnet_filter.h"
 #include "platform/env.h"
 #include "platform/fd_io.h"
-#include "platform/telnet_filter.h"
 #include "platform/terminal_mode.h"
 
 // A send to a line that has taken no byte for this long gives the caller up.
@@ -56,35 +55,33 @@ constexpr int CONNECT_SECONDS = 10;
 // then will not; the caller gets code page 437.
 constexpr int CHARSET_ANSWER_MS = 2000;
 
-class LinuxSerialPort : public SerialPort {
+class LinuxCallerLine : public CallerLine {
  public:
   // Looks up an environment variable; the real one reads the process's.
   using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
   // Told the line's input descriptor when the port opens a line (-1 when
-  // port_open leaves no line open: port 0, or a line that cannot be
+  // open leaves no line open: port 0, or a line that cannot be
   // opened), and again with it when the port closes or the carrier is lost
   // (there is nothing more to wait for on it then).
   using LineListener = std::function<void(int input_fd)>;
 
   // `stall_seconds` is LINE_STALL_SECONDS but for tests of a stalled line.
-  explicit LinuxSerialPort(Lookup lookup = nullptr, double stall_seconds = LINE_STALL_SECONDS);
-  ~LinuxSerialPort() override;
-  LinuxSerialPort(const LinuxSerialPort&) = delete;
-  LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
+  explicit LinuxCallerLine(Lookup lookup = nullptr, double stall_seconds = LINE_STALL_SECONDS);
+  ~LinuxCallerLine() override;
+  LinuxCallerLine(const LinuxCallerLine&) = delete;
+  LinuxCallerLine& operator=(const LinuxCallerLine&) = delete;
 
   void set_listeners(LineListener opened, LineListener closed);
 
-  void port_open(int port, int interrupt_line, int data_bits, int parity, int stop_bits, int speed,
-                 int flow_control, int driver) override;
-  void port_set_carrier_mode(int mode) override;
-  bool port_chars_waiting() override;
-  char port_read_char() override;
-  void port_send_text(std::string_view text) override;
-  void port_purge_input() override;
-  void port_close() override;
-  bool carrier_lost_event() override;
-  void port_offer_socket(int fd) override;
-  std::string port_open_error() override;
+  void open(int port) override;
+  bool input_waiting() override;
+  char read_byte() override;
+  void send(std::string_view text) override;
+  void purge_input() override;
+  void close() override;
+  bool carrier_lost() override;
+  void offer_socket(int fd) override;
+  std::string open_error() override;
 
   // The descriptor to wait on for the caller's keys; -1 when the port is
   // inactive or the carrier is gone.
@@ -134,7 +131,6 @@ class LinuxSerialPort : public SerialPort {
   LineListener closed_;
   bool active_ = false;
   bool carrier_lost_ = false;
-  int carrier_mode_ = 0;
   int in_fd_ = -1;
   int out_fd_ = -1;
   int private_out_fd_ = -1;  // ours, in place of out_fd_ for sending

@@ -1,6 +1,6 @@
 // The caller's line: opening it from ZELMOR_COM<N>, the receive buffer, the
 // carrier, and sending without loss.
-#include "platform/serial_line.h"
+#include "platform/caller_line.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -107,21 +107,21 @@ bool connect_within_limit(int fd, const addrinfo& address) {
 
 }  // namespace
 
-LinuxSerialPort::LinuxSerialPort(Lookup lookup, double stall_seconds)
+LinuxCallerLine::LinuxCallerLine(Lookup lookup, double stall_seconds)
     : lookup_(lookup ? std::move(lookup) : Lookup(process_environment)),
       stall_ms_(static_cast<int>(stall_seconds * 1000)) {}
 
-LinuxSerialPort::~LinuxSerialPort() {
-  port_close();
+LinuxCallerLine::~LinuxCallerLine() {
+  close();
 }
 
-void LinuxSerialPort::set_listeners(LineListener opened, LineListener closed) {
+void LinuxCallerLine::set_listeners(LineListener opened, LineListener closed) {
   opened_ = std::move(opened);
   closed_ = std::move(closed);
 }
 
-void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
-  port_close();
+void LinuxCallerLine::open(int port) {
+  close();
   carrier_lost_ = false;
   open_error_.clear();
   if (port == 0) {  // a local run: the facility stays inactive
@@ -154,7 +154,7 @@ void LinuxSerialPort::port_open(int port, int, int, int, int, int, int, int) {
   if (charset_.asking()) ask_charset();
 }
 
-void LinuxSerialPort::ask_charset() {
+void LinuxCallerLine::ask_charset() {
   write_data(charset_.start());
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(CHARSET_ANSWER_MS);
@@ -170,22 +170,22 @@ void LinuxSerialPort::ask_charset() {
   write_data(charset_.give_up(received_));
 }
 
-std::string LinuxSerialPort::line_name(int port) {
+std::string LinuxCallerLine::line_name(int port) {
   const std::string name = lookup_("ZELMOR_COM" + std::to_string(port)).value_or("");
   if (!name.empty()) return name;
   if (inherited_socket_ >= 0) return "fd:" + std::to_string(inherited_socket_);
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-void LinuxSerialPort::port_offer_socket(int fd) {
+void LinuxCallerLine::offer_socket(int fd) {
   inherited_socket_ = fd;
 }
 
-std::string LinuxSerialPort::port_open_error() {
+std::string LinuxCallerLine::open_error() {
   return open_error_;
 }
 
-bool LinuxSerialPort::open_line(const std::string& name) {
+bool LinuxCallerLine::open_line(const std::string& name) {
   std::string_view line = name;
   // telnet: a host relays a telnet client through a pipe or socket pair,
   // which nothing else marks as telnet.
@@ -212,7 +212,7 @@ bool LinuxSerialPort::open_line(const std::string& name) {
   return open_device(name);
 }
 
-bool LinuxSerialPort::connect_out(std::string_view address) {
+bool LinuxCallerLine::connect_out(std::string_view address) {
   const size_t colon = address.rfind(':');
   if (colon == std::string_view::npos || colon == 0) {
     open_error_ = "HOST:PORT expected";
@@ -238,7 +238,7 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
     if (fd < 0) continue;
     if (!connect_within_limit(fd, *a)) {
       open_error_ = std::strerror(errno);
-      close(fd);
+      ::close(fd);
       fd = -1;
     }
   }
@@ -252,7 +252,7 @@ bool LinuxSerialPort::connect_out(std::string_view address) {
   return true;
 }
 
-bool LinuxSerialPort::open_device(const std::string& path) {
+bool LinuxCallerLine::open_device(const std::string& path) {
   const int fd = retry_on_eintr(
       [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) {
@@ -273,7 +273,7 @@ bool LinuxSerialPort::open_device(const std::string& path) {
   return true;
 }
 
-bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
+bool LinuxCallerLine::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   if (!usable(in_fd, true) || !usable(out_fd, false)) {
     open_error_ = "not open for reading and writing";
     return false;
@@ -296,7 +296,7 @@ bool LinuxSerialPort::adopt_descriptors(int in_fd, int out_fd, bool telnet) {
   return true;
 }
 
-void LinuxSerialPort::open_private_output() {
+void LinuxCallerLine::open_private_output() {
   const int flags = fcntl(out_fd_, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK)) return;
   // O_NONBLOCK on the BBS's descriptor would change it for the BBS too (the
@@ -308,7 +308,7 @@ void LinuxSerialPort::open_private_output() {
       [&] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
 }
 
-void LinuxSerialPort::lose_carrier() {
+void LinuxCallerLine::lose_carrier() {
   if (carrier_lost_) return;
   carrier_lost_ = true;
   // A closed connection stays readable (end of file) for ever: a wait that
@@ -316,14 +316,14 @@ void LinuxSerialPort::lose_carrier() {
   if (in_fd_ >= 0 && closed_) closed_(in_fd_);
 }
 
-bool LinuxSerialPort::carrier_present() {
+bool LinuxCallerLine::carrier_present() {
   if (!watch_dcd_) return true;
   int lines = 0;
   if (ioctl(in_fd_, TIOCMGET, &lines) != 0) return false;
   return (lines & TIOCM_CAR) != 0;
 }
 
-size_t LinuxSerialPort::pump(size_t limit) {
+size_t LinuxCallerLine::pump(size_t limit) {
   if (!active_ || carrier_lost_) return 0;
   if (!carrier_present()) {
     lose_carrier();
@@ -354,7 +354,7 @@ size_t LinuxSerialPort::pump(size_t limit) {
   return outcome.bytes;
 }
 
-int LinuxSerialPort::output_queued() const {
+int LinuxCallerLine::output_queued() const {
   const int fd = private_out_fd_ >= 0 ? private_out_fd_ : out_fd_;
   int queued = 0;
   struct stat info {};
@@ -364,7 +364,7 @@ int LinuxSerialPort::output_queued() const {
   return ioctl(fd, request, &queued) == 0 ? queued : -1;
 }
 
-void LinuxSerialPort::watch_output_progress(bool wrote) {
+void LinuxCallerLine::watch_output_progress(bool wrote) {
   const int queued = output_queued();
   if (queued <= 0) {
     output_waiting_since_ = -1;
@@ -380,19 +380,19 @@ void LinuxSerialPort::watch_output_progress(bool wrote) {
   if (seconds - output_waiting_since_ >= stall_ms_ / 1000.0) lose_carrier();
 }
 
-bool LinuxSerialPort::port_chars_waiting() {
+bool LinuxCallerLine::input_waiting() {
   if (!active_) return false;
   if (read_position_ >= received_.size()) pump(RECEIVE_LIMIT);
   if (carrier_lost_) return false;
   return read_position_ < received_.size();
 }
 
-char LinuxSerialPort::port_read_char() {
+char LinuxCallerLine::read_byte() {
   if (read_position_ >= received_.size()) return 0;
   return received_[read_position_++];
 }
 
-void LinuxSerialPort::write_line(std::string_view bytes) {
+void LinuxCallerLine::write_line(std::string_view bytes) {
   if (carrier_lost_ || bytes.empty()) return;
   // The BBS is hanging up or stopping the door: a caller who no longer reads
   // must not hold up the exit path that saves his state.
@@ -410,7 +410,7 @@ void LinuxSerialPort::write_line(std::string_view bytes) {
   watch_output_progress(true);
 }
 
-void LinuxSerialPort::port_send_text(std::string_view text) {
+void LinuxCallerLine::send(std::string_view text) {
   if (!active_ || carrier_lost_) return;
   if (!carrier_present()) {
     lose_carrier();
@@ -423,12 +423,12 @@ void LinuxSerialPort::port_send_text(std::string_view text) {
   }
 }
 
-void LinuxSerialPort::write_data(std::string_view bytes) {
+void LinuxCallerLine::write_data(std::string_view bytes) {
   if (bytes.empty()) return;
   write_line(telnet_ ? telnet_escape_output(bytes) : std::string(bytes));
 }
 
-void LinuxSerialPort::port_purge_input() {
+void LinuxCallerLine::purge_input() {
   if (!active_) return;
   // What is in the kernel's buffer counts as received too. A caller who
   // types without pause cannot keep this going for long.
@@ -442,13 +442,13 @@ void LinuxSerialPort::port_purge_input() {
   read_position_ = 0;
 }
 
-void LinuxSerialPort::port_close() {
+void LinuxCallerLine::close() {
   if (!active_) return;
   out_mode_.reset();
   in_mode_.reset();
   if (in_fd_ >= 0 && closed_) closed_(in_fd_);
-  if (owns_fd_) close(in_fd_);
-  if (private_out_fd_ >= 0) close(private_out_fd_);
+  if (owns_fd_) ::close(in_fd_);
+  if (private_out_fd_ >= 0) ::close(private_out_fd_);
   active_ = false;
   in_fd_ = out_fd_ = private_out_fd_ = -1;
   owns_fd_ = watch_dcd_ = socket_ = telnet_ = false;
@@ -458,14 +458,10 @@ void LinuxSerialPort::port_close() {
   read_position_ = 0;
 }
 
-void LinuxSerialPort::port_set_carrier_mode(int mode) {
-  carrier_mode_ = mode;
+bool LinuxCallerLine::carrier_lost() {
+  return carrier_lost_;
 }
 
-bool LinuxSerialPort::carrier_lost_event() {
-  return carrier_lost_ && carrier_mode_ == 2;
-}
-
-int LinuxSerialPort::fd() const {
+int LinuxCallerLine::fd() const {
   return active_ && !carrier_lost_ ? in_fd_ : -1;
 }

@@ -28,11 +28,6 @@ std::string cp437_to_utf8(std::string_view text);
 // so none of them acts as a control character.
 std::string cp437_glyphs_to_utf8(std::string_view text);
 
-// The reverse of cp437_to_utf8: ASCII and control characters stay, every
-// other character becomes its code page 437 byte, or "?" when the code page
-// has no such glyph (also for malformed UTF-8, one "?" per bad byte).
-std::string utf8_to_cp437(std::string_view text);
-
 // Decodes one UTF-8 character at the start of `bytes`. Returns its code point
 // and length; length 0 means `bytes` is the start of a character that needs
 // more bytes; code point U+FFFD with length 1 means a malformed byte.

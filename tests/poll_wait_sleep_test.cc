@@ -1,4 +1,4 @@
-// PosixClock's sleep that input does not end: keys waiting on a watched
+// PollWait's sleep that input does not end: keys waiting on a watched
 // descriptor let it sleep on, while a stop signal's wake-up or a hang-up
 // ends it. Bounds are one-sided and generous, so a busy machine cannot make
 // them fail.
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/poll_wait.h"
 #include "platform/posix_clock.h"
 
 namespace {
@@ -15,8 +16,8 @@ class PosixClockSleep : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe2(input_, O_NONBLOCK | O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(wake_, O_NONBLOCK | O_CLOEXEC), 0);
-    clock_.watch(input_[0]);
-    clock_.set_wake_fd(wake_[0]);
+    waits_.watch(input_[0]);
+    waits_.set_wake_fd(wake_[0]);
   }
   void TearDown() override {
     for (int fd : {input_[0], input_[1], wake_[0], wake_[1]})
@@ -25,11 +26,12 @@ class PosixClockSleep : public ::testing::Test {
   // Seconds one sleep_until took, for a deadline `seconds` ahead.
   double sleep_for(double seconds) {
     const double started = clock_.monotonic_seconds();
-    clock_.sleep_until(started + seconds);
+    waits_.sleep_until(started + seconds);
     return clock_.monotonic_seconds() - started;
   }
 
   PosixClock clock_;
+  PollWait waits_{clock_};
   int input_[2] = {-1, -1};
   int wake_[2] = {-1, -1};
 };

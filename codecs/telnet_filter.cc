@@ -1,5 +1,5 @@
 // The telnet receive state machine and option negotiation.
-#include "platform/telnet_filter.h"
+#include "codecs/telnet_filter.h"
 
 #include <initializer_list>
 

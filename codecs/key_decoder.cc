@@ -8,10 +8,10 @@
 //   SS3 P Q R S, A B C D H F   F1-F4 and cursor keys in application mode
 //   SS3 j..y, M, X             the keypad in application mode
 // Modifier parameters are dropped: Ctrl-Up is Up, as on a PC BIOS.
-#include "platform/key_decoder.h"
+#include "codecs/key_decoder.h"
 
-#include "platform/cp437.h"
-#include "platform/ecma48.h"
+#include "codecs/cp437.h"
+#include "codecs/ecma48.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The console filter's state machine and the video-memory write sequence.
-#include "platform/console_filter.h"
+#include "codecs/console_filter.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/ecma48.h"
+#include "codecs/cp437.h"
+#include "codecs/ecma48.h"
 
 namespace {
 

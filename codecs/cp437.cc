@@ -1,6 +1,6 @@
 // The code page 437 glyph table (the standard IBM PC glyphs, as Unicode
 // maps them) and the UTF-8 coding around it.
-#include "platform/cp437.h"
+#include "codecs/cp437.h"
 
 #include <array>
 
@@ -126,20 +126,4 @@ Utf8Char decode_utf8(std::string_view bytes) {
       (code_point >= 0xD800 && code_point <= 0xDFFF))
     return MALFORMED;
   return {code_point, length};
-}
-
-std::string utf8_to_cp437(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    Utf8Char c = decode_utf8(text);
-    if (c.length == 0) c = {0xFFFD, 1};  // cut off at the end
-    if (c.code_point < 0x80) {
-      out += static_cast<char>(c.code_point);
-    } else {
-      out += static_cast<char>(cp437_from_unicode(c.code_point).value_or('?'));
-    }
-    text.remove_prefix(c.length);
-  }
-  return out;
 }
