@@ -18,6 +18,7 @@
 
 #include "data/coding.h"
 #include "data/config_items.h"
+#include "data/file_policies.h"
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
@@ -260,7 +261,7 @@ bool store_config(ConfigWriter writer, std::optional<int16_t> jackpot) {
       put_int16(value, *jackpot);
       image.replace(JACKPOT_BYTES.offset, JACKPOT_BYTES.size, value);
     }
-    if (files.replace_file(CONFIG_FILE_NAME, image)) return true;
+    if (replace_file(files, CONFIG_FILE_NAME, image)) return true;
   }
   print_local("ZELMOR.CFG could not be saved; the file on disk is unchanged.");
   return false;
