@@ -55,12 +55,11 @@ bool rewrite_in_place(FileSystem& files, const std::string& target, std::string_
   if (!file) return false;
   const std::optional<std::string> old = read_whole(*file);
   if (!old) return false;  // unreadable: write nothing we could not undo
-  const auto written_over = [&](std::string_view bytes) {
-    return (bytes.empty() || file->write_at(0, bytes)) &&
-           file->truncate(static_cast<int64_t>(bytes.size()));
-  };
-  if (written_over(data) && file->sync()) return file->close();
-  static_cast<void>(written_over(*old));
+  const auto cut_to = [&](size_t size) { return file->truncate(static_cast<int64_t>(size)); };
+  if ((data.empty() || file->write_at(0, data)) && cut_to(data.size()) && file->sync())
+    return file->close();
+  if (!old->empty()) static_cast<void>(file->write_at(0, *old));
+  static_cast<void>(cut_to(old->size()));
   static_cast<void>(file->sync());
   static_cast<void>(file->close());
   return false;
@@ -125,7 +124,7 @@ bool write_file_at_unsynced(FileSystem& files, const std::string& name, int64_t 
 }
 
 bool write_record_unsynced(OpenedFile& file, int64_t offset, std::string_view data) {
-  return offset >= 0 && write_undoably(file, offset, data, false);
+  return file.writable() && offset >= 0 && write_undoably(file, offset, data, false);
 }
 
 bool append_to_file(FileSystem& files, const std::string& name, std::string_view data) {

@@ -127,6 +127,8 @@ class OpenedFile {
   [[nodiscard]] virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
   // The file's size in bytes, or -1 when it cannot be told.
   [[nodiscard]] virtual int64_t size() = 0;
+  // False for a file opened only to read.
+  [[nodiscard]] virtual bool writable() const = 0;
   // Writes all of `data` at `offset` (the file grows as needed); false for
   // a file opened only to read, or when the write stopped short, which may
   // leave part of it written. The bytes are in the file at once, so a

@@ -108,6 +108,7 @@ class PosixOpenedFile : public OpenedFile {
     struct stat info {};
     return ::fstat(file_.fd(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
   }
+  bool writable() const override { return writable_; }
   bool write_at(int64_t offset, std::string_view data) override {
     return writable_ && offset >= 0 && write_fully(file_.fd(), data, offset);
   }

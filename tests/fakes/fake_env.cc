@@ -356,6 +356,7 @@ class MemOpenedFile : public OpenedFile {
     return files_.read_held(name_, offset, into, size);
   }
   int64_t size() override { return files_.file_size(name_); }
+  bool writable() const override { return writable_; }
   bool write_at(int64_t offset, std::string_view data) override {
     return writable_ && offset >= 0 && files_.write_held(name_, offset, data);
   }
