@@ -15,6 +15,7 @@
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/event_log.h"
+#include "data/file_policies.h"
 #include "data/game_state.h"
 #include "maintenance/daily_maintenance.h"
 #include "platform/env.h"
@@ -72,9 +73,9 @@ DoorFiles full_door(const std::string& today) {
 }
 
 void lay_out(FileSystem& files, const DoorFiles& door) {
-  files.replace_file(CONFIG_FILE_NAME, door.config);
-  files.replace_file(ACCOUNT_FILE_NAME, door.accounts);
-  files.replace_file(LOG_FILE_NAME, door.log);
+  static_cast<void>(replace_file(files, CONFIG_FILE_NAME, door.config));
+  static_cast<void>(replace_file(files, ACCOUNT_FILE_NAME, door.accounts));
+  static_cast<void>(replace_file(files, LOG_FILE_NAME, door.log));
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     lay_out(files, door);
     start = std::chrono::steady_clock::now();
     for (const char* name : {CONFIG_FILE_NAME, ACCOUNT_FILE_NAME, LOG_FILE_NAME})
-      files.replace_file(std::string(name) + ".COPY", files.read_file(name).value_or(""));
+      static_cast<void>(
+          replace_file(files, std::string(name) + ".COPY", files.read_file(name).value_or("")));
     best_copy = std::min(best_copy, seconds_since(start));
   }
   std::printf("accounts %d, notices %d, best of %d rounds\n", ACCOUNTS, NOTICES, rounds);

@@ -17,6 +17,7 @@
 
 #include "data/coding.h"
 #include "data/file_lock.h"
+#include "data/file_policies.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
 
@@ -190,8 +191,8 @@ bool account_find_or_create(int slot, std::string_view name) {
   s.record_number = static_cast<int16_t>(last + 1);
   // A record that could not be stored is no account: nothing booked on it
   // would ever reach the file.
-  if (!env().files->write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number),
-                             encode_user_record(s))) {
+  if (!write_file_at(*env().files, ACCOUNT_FILE_NAME, record_offset(s.record_number),
+                     encode_user_record(s))) {
     static_cast<UserRecord&>(s) = UserRecord{};
     s.record_number = 0;
     return true;
@@ -232,12 +233,12 @@ bool account_write_record(const UserSlot& record) {
   FileSystem& files = *env().files;
   if (!files.readable(ACCOUNT_FILE_NAME)) return false;
   if (record.record_number < 1) return false;  // record 0 would land before the file's start
-  return files.write_at(ACCOUNT_FILE_NAME, record_offset(record.record_number),
-                        encode_user_record(record));
+  return write_file_at(files, ACCOUNT_FILE_NAME, record_offset(record.record_number),
+                       encode_user_record(record));
 }
 
 bool account_file_writable() {
-  return env().files->write_at(ACCOUNT_FILE_NAME, 0, "");
+  return write_file_at(*env().files, ACCOUNT_FILE_NAME, 0, "");
 }
 
 std::string account_file_write_refusal() {
@@ -285,8 +286,8 @@ bool account_merge(int slot, UserRecord& base, bool write) {
       files.read_at(ACCOUNT_FILE_NAME, record_offset(s.record_number), ACCOUNT_RECORD_SIZE);
   if (!bytes) return false;
   const UserRecord merged = merged_record(decode_user_record(*bytes), s, base);
-  if (write && !files.write_at(ACCOUNT_FILE_NAME, record_offset(s.record_number),
-                               encode_user_record(merged)))
+  if (write && !write_file_at(files, ACCOUNT_FILE_NAME, record_offset(s.record_number),
+                              encode_user_record(merged)))
     return false;
   static_cast<UserRecord&>(s) = merged;
   base = merged;

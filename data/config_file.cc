@@ -20,6 +20,7 @@
 #include "data/coding.h"
 #include "data/config_items.h"
 #include "data/file_lock.h"
+#include "data/file_policies.h"
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
@@ -297,7 +298,7 @@ bool store_config(ConfigWriter writer, std::optional<int16_t> jackpot,
       put_int16(value, shared ? game.on_disk.config_values(CV_CURRENT_JACKPOT) : *jackpot);
       image.replace(JACKPOT_BYTES.offset, JACKPOT_BYTES.size, value);
     }
-    if (files.replace_file(CONFIG_FILE_NAME, image)) {
+    if (replace_file(files, CONFIG_FILE_NAME, image)) {
       if (shared)
         for (int index : SHARED_FIGURES)
           if (!jackpot || index != CV_CURRENT_JACKPOT)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_policies.h"
 #include "data/game_state.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
@@ -53,5 +54,5 @@ bool drop_file_rewrite(std::string_view content) {
   FileSystem& files = *env().files;
   const std::string name = drop_file_name();
   if (files.file_size(name) < 0) return false;  // vanished: the BBS has moved on
-  return files.replace_file(name, content);
+  return replace_file(files, name, content);
 }

@@ -15,6 +15,7 @@
 
 #include "data/coding.h"
 #include "data/file_lock.h"
+#include "data/file_policies.h"
 #include "platform/env.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr std::size_t DATE_OFFSET = 4;
 void open_log() {
   FileSystem& files = *env().files;
   // One that cannot be created shows as an empty log to every reader.
-  if (!files.readable(LOG_FILE_NAME)) static_cast<void>(files.append(LOG_FILE_NAME, ""));
+  if (!files.readable(LOG_FILE_NAME)) static_cast<void>(append_to_file(files, LOG_FILE_NAME, ""));
 }
 
 // The number of whole records in a log of `bytes` bytes: a torn last append
@@ -168,8 +169,8 @@ void log_post_message(std::string_view text, int owner) {
   // Behind the last whole record: a torn earlier append is overwritten
   // instead of shifting this record and every later one off the grid. A
   // notice that cannot be written is lost; no minute hangs on it.
-  static_cast<void>(env().files->write_at(LOG_FILE_NAME, record_offset(log_record_count()),
-                                          encode_log_record(record)));
+  static_cast<void>(write_file_at(*env().files, LOG_FILE_NAME, record_offset(log_record_count()),
+                                  encode_log_record(record)));
 }
 
 bool log_find_next(int owner, int& index, LogScan& scan) {
@@ -208,7 +209,7 @@ void log_mark_seen_unflushed(int index, LogScan& scan) {
   if (index < scan.first || index >= scan.first + scan.held) return;
   std::string seen;
   put_int16(seen, 1);
-  if (scan.file->write_at_unsynced(record_offset(index) + SEEN_OFFSET, seen))
+  if (write_record_unsynced(*scan.file, record_offset(index) + SEEN_OFFSET, seen))
     scan.marks_unflushed = true;
   game.current_log.seen = 1;
 }

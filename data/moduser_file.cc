@@ -1,6 +1,7 @@
 // Writing MODUSER.DAT; see moduser_file.h.
 #include "data/moduser_file.h"
 
+#include "data/file_policies.h"
 #include "platform/env.h"
 
 namespace {
@@ -22,5 +23,5 @@ std::string moduser_content(int32_t minutes) {
 bool moduser_write(const std::string& drop_file, int32_t minutes) {
   // The host deletes the file before the door starts, so it is made new in
   // the BBS's directory, under the link rule of every file the door writes.
-  return env().files->replace_file(moduser_path(drop_file), moduser_content(minutes));
+  return replace_file(*env().files, moduser_path(drop_file), moduser_content(minutes));
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "data/file_policies.h"
 #include "platform/env.h"
 
 namespace {
@@ -127,7 +128,7 @@ void sysop_log_write(std::string_view text) {
     const std::optional<std::string> last = files.read_at(SYSOP_LOG_FILE_NAME, size - 1, 1);
     if (last && *last != "\n") line.insert(0, "\n");
   }
-  if (files.append(SYSOP_LOG_FILE_NAME, line) || game.run.sysop_log_loss_told) return;
+  if (append_to_file(files, SYSOP_LOG_FILE_NAME, line) || game.run.sysop_log_loss_told) return;
   // Once a run: every later line would fail the same way.
   game.run.sysop_log_loss_told = true;
   env().console->notify_sysop(std::string(SYSOP_LOG_FILE_NAME) +

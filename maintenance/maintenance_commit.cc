@@ -9,6 +9,7 @@
 #include "data/account_file.h"
 #include "data/config_file.h"
 #include "data/event_log.h"
+#include "data/file_policies.h"
 #include "data/sysop_log.h"
 #include "platform/env.h"
 
@@ -45,7 +46,7 @@ constexpr std::size_t STAGE_BUFFER_BYTES = 1 << 20;
 
 void write_bytes(StagedFile& file, std::string_view bytes) {
   if (!file.failed && !bytes.empty()) {
-    file.failed = !env().files->write_at_unsynced(file.name, file.written, bytes);
+    file.failed = !write_file_at_unsynced(*env().files, file.name, file.written, bytes);
     file.written += static_cast<int64_t>(bytes.size());
   }
 }
@@ -83,7 +84,7 @@ MaintenanceStage::~MaintenanceStage() {
 void MaintenanceStage::start(StagedFile& file) {
   file.started = true;
   file.buffer.reserve(STAGE_BUFFER_BYTES);  // never grown a piece at a time
-  file.failed = !env().files->create_new_like(file.name, file.target);
+  file.failed = !create_empty_file_like(*env().files, file.name, file.target);
 }
 
 void MaintenanceStage::add(StagedFile& file, std::string_view bytes) {
@@ -112,10 +113,10 @@ bool MaintenanceStage::commit() {
   if (!log.started) start(log);
   const bool staged =
       finish(accounts) && finish(log) &&
-      files.write_new_file(CONFIG_STAGED_NAME, merged_config(config, ConfigWriter::maintenance),
-                           CONFIG_FILE_NAME);
+      write_new_file(files, CONFIG_STAGED_NAME, merged_config(config, ConfigWriter::maintenance),
+                     CONFIG_FILE_NAME);
   // The marker's directory sync also makes the staged files' names durable.
-  if (!staged || !files.write_new_file(COMMIT_MARKER_NAME, "", COMMIT_MARKER_NAME)) return false;
+  if (!staged || !write_new_file(files, COMMIT_MARKER_NAME, "", COMMIT_MARKER_NAME)) return false;
   committed_ = true;
   finish_commit(files);  // what a failure leaves here, the next start finishes
   return true;

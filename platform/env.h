@@ -125,22 +125,38 @@ class OpenedFile {
   // the number read, fewer at the end of the file, or -1 when the read
   // fails.
   [[nodiscard]] virtual int64_t read_at(int64_t offset, char* into, int64_t size) = 0;
-  // As FileSystem::write_at_unsynced, through this file; false for a file
-  // opened only to read.
-  [[nodiscard]] virtual bool write_at_unsynced(int64_t offset, std::string_view data) = 0;
-  // Puts what was written through any descriptor of the file on disk.
+  // The file's size in bytes, or -1 when it cannot be told.
+  [[nodiscard]] virtual int64_t size() = 0;
+  // False for a file opened only to read.
+  [[nodiscard]] virtual bool writable() const = 0;
+  // Writes all of `data` at `offset` (the file grows as needed); false for
+  // a file opened only to read, or when the write stopped short, which may
+  // leave part of it written. The bytes are in the file at once, so a
+  // killed process leaves them there, but only sync puts them on disk.
+  [[nodiscard]] virtual bool write_at(int64_t offset, std::string_view data) = 0;
+  // For a file opened to append: writes all of `data` at the end in one
+  // step, so appends of several processes never mix their bytes.
+  [[nodiscard]] virtual bool append(std::string_view data) = 0;
+  // Cuts the file to `size` bytes (or grows it with zeros).
+  [[nodiscard]] virtual bool truncate(int64_t size) = 0;
+  // Puts what was written through any descriptor of the file on disk; a
+  // failure is a write that may not have reached it.
   [[nodiscard]] virtual bool sync() = 0;
+  // Closes it now: false when the close reports an error (a late write
+  // error shows only there on some file systems). Nothing works after it.
+  [[nodiscard]] virtual bool close() = 0;
 };
 
 // Files in the current directory (and the drop file, wherever the sysop put
-// it). Every call opens, works and closes; only an OpenedFile stays open.
+// it): the primitives only. Whole-file replacement, undo of a write cut
+// short and the like are built once above them (data/file_policies.h).
 //
 // No file (the door's own, nor the BBS's drop file) is ever written through
 // a symlink unless the link and the file it names have the same owner (the
 // kernel's protected_symlinks rule) or the link is root's, and never
 // through a link to a file that does not exist: a link planted by another
 // user must not make the door write, or create, a file of his choosing.
-// Such a write fails, and the sysop's screen says why.
+// Such a write fails (at the open), and the sysop's screen says why.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -173,57 +189,58 @@ class FileSystem {
     return bytes;
   }
   // The file held open to read; nothing when it cannot be read.
-  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name);
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_read(const std::string& name) = 0;
   // The same to read and write, created empty when missing, where the door
-  // may write it (a symlink as for write_at); nothing when it cannot be.
-  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name);
-  // Writes the bytes at `offset` of an existing file (it grows as needed).
-  [[nodiscard]] virtual bool write_at(const std::string& name, int64_t offset,
-                                      std::string_view data) = 0;
-  // Why the last write_at that failed could not open its file, as an errno
-  // value; 0 when that is not known.
+  // may write it; nothing when it cannot be.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_update(const std::string& name) = 0;
+  // An existing file opened to read and write, where the door may write
+  // it; nothing when it cannot be, and write_error says why.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_write(const std::string& name) = 0;
+  // Why the last open_to_write that failed did, as an errno value; 0 when
+  // that is not known.
   [[nodiscard]] virtual int write_error() { return 0; }
-  // Appends, creating the file when it does not exist. The bytes go to the
-  // end of the file whole, so appends of several processes to one file at
-  // the same moment never mix their bytes.
-  [[nodiscard]] virtual bool append(const std::string& name, std::string_view data) = 0;
-  // Replaces the whole content of `name` so that a crash or a failed write
-  // leaves the old content or the new, never half of either. A symlink that
-  // may be written through is followed to the file it names. The new
-  // content goes into a temporary
-  // file created new, under a name no other process uses, in the target's
-  // own directory, with the old file's permission bits (and its owner and
-  // group where the process may set them), and is renamed over the target.
-  // When that directory is not writable, an existing target is rewritten in
-  // place instead (written, truncated to length, flushed), as a BBS expects
-  // of a door. False when the new content could not be stored.
-  [[nodiscard]] virtual bool replace_file(const std::string& name, std::string_view data) = 0;
+  // Opened to append (OpenedFile::append), created when missing, where the
+  // door may write it, and only when it is an ordinary file (a FIFO or a
+  // device would swallow the bytes). The appenders' lock is held until it
+  // is closed, waited for at most a second.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_to_append(const std::string& name) = 0;
+  // Creates `name` new (failing when it exists, never through a symlink),
+  // with the permission bits and owner of `like` when that file exists, and
+  // opens it to write.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> create_new_like(const std::string& name,
+                                                                    const std::string& like) = 0;
+  // A file created new, under a name no other process uses, in the
+  // directory of `target`, with the permission bits of `target` (and its
+  // owner and group where the process may set them) when it is an ordinary
+  // file. `file` is nothing when it could not be made; then
+  // `directory_closed` says that `target` exists as an ordinary file in a
+  // directory the process may not write.
+  struct Temporary {
+    std::unique_ptr<OpenedFile> file;
+    std::string name;
+    bool directory_closed = false;
+  };
+  [[nodiscard]] virtual Temporary create_temporary_for(const std::string& target) = 0;
+  // The file a write to `name` reaches: the name itself, or the file a
+  // symlink that may be written through names; nothing (told to the sysop)
+  // when a symlink in its place may not be written through.
+  [[nodiscard]] virtual std::optional<std::string> writable_target(const std::string& name) = 0;
+  // An existing `target` (links resolved already; one planted since is not
+  // followed) opened to read and write in place.
+  [[nodiscard]] virtual std::unique_ptr<OpenedFile> open_in_place(const std::string& target) = 0;
   // True when users other than the current directory's owner may create or
   // remove names in it (its group or others write bit is set).
   [[nodiscard]] virtual bool directory_open_to_others() { return false; }
   // Creates a new empty file; false when it already exists (one atomic step).
   [[nodiscard]] virtual bool create_new(const std::string& name) = 0;
   [[nodiscard]] virtual bool remove(const std::string& name) = 0;
-  // Replaces `to` by `from` in one step.
+  // Replaces `to` by `from` in one step, and makes the new name durable.
   [[nodiscard]] virtual bool rename(const std::string& from, const std::string& to) = 0;
-
-  // Creates `name` new (failing when it exists, never through a symlink),
-  // with the permission bits and owner of `like` when that file exists,
-  // writes the bytes and flushes the file and its directory entry.
-  [[nodiscard]] virtual bool write_new_file(const std::string& name, std::string_view data,
-                                            const std::string& like) = 0;
-
-  // For files written piece by piece and flushed once at the end, instead of
-  // once per piece. create_new_like makes `name` new and empty, as
-  // write_new_file does, but flushes nothing. write_at_unsynced writes the
-  // bytes at `offset` of an existing file (it grows as needed): they are in
-  // the file at once, so a killed process leaves them there, but only sync
-  // puts them on disk, safe from a crash of the whole system. sync flushes
-  // the file's bytes, not its directory entry.
-  [[nodiscard]] virtual bool create_new_like(const std::string& name, const std::string& like) = 0;
-  [[nodiscard]] virtual bool write_at_unsynced(const std::string& name, int64_t offset,
-                                               std::string_view data) = 0;
+  // Flushes the file's bytes, not its directory entry.
   [[nodiscard]] virtual bool sync(const std::string& name) = 0;
+  // Flushes the directory entry of `name` (a new name, a removed one); a
+  // directory that cannot be synced is left as it is.
+  virtual void sync_directory_of(const std::string& name) = 0;
 
   // The in-use marker: an ordinary empty file whose creator holds a lock on
   // it for as long as the process lives, so that a marker left behind by a

@@ -1,5 +1,6 @@
-// PosixFileSystem. Every operation opens, works and closes; errno becomes
-// false or nothing here, and EINTR is retried through retry_on_eintr.
+// PosixFileSystem. Every primitive opens, works and closes, unless it hands
+// back an OpenedFile; errno becomes false or nothing here, and EINTR is
+// retried through retry_on_eintr.
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
@@ -79,47 +80,7 @@ bool sync_fd(int fd) {
   return retry_on_eintr([&] { return ::fsync(fd); }) == 0;
 }
 
-bool write_synced_and_close(OpenFile& file, std::string_view data, int64_t offset) {
-  const bool written = write_fully(file.fd(), data, offset) && sync_fd(file.fd());
-  return file.close() && written;
-}
-
-// For writes into files of records: a write cut short (a full disk, a
-// file-size limit) is undone, the bytes it overwrote put back and the file
-// cut back to its old length, so no torn record stays behind. Putting back
-// needs no new space. `offset` negative appends. Without `flush` the bytes
-// are left for a later sync.
-bool write_record(int fd, std::string_view data, int64_t offset, bool flush) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  const int64_t old_size = info.st_size;
-  const int64_t at = offset < 0 ? old_size : offset;
-  std::string overwritten;
-  if (at < old_size) {
-    overwritten.resize(static_cast<size_t>(std::min<int64_t>(old_size - at, data.size())));
-    size_t filled = 0;
-    while (filled < overwritten.size()) {
-      const ssize_t got = retry_on_eintr([&] {
-        return ::pread(fd, overwritten.data() + filled, overwritten.size() - filled,
-                       at + static_cast<int64_t>(filled));
-      });
-      if (got <= 0) return false;  // unreadable: write nothing we could not undo
-      filled += static_cast<size_t>(got);
-    }
-  }
-  if (write_fully(fd, data, offset) && (!flush || sync_fd(fd))) return true;
-  write_fully(fd, overwritten, at);
-  retry_on_eintr([&] { return ::ftruncate(fd, old_size); });
-  sync_fd(fd);
-  return false;
-}
-
-bool write_record_and_close(OpenFile& file, std::string_view data, int64_t offset, bool flush) {
-  const bool written = write_record(file.fd(), data, offset, flush);
-  return file.close() && written;
-}
-
-// A descriptor held for a scan: pread, and for an update pwrite, at offsets.
+// A descriptor held open: pread, and for a writable one pwrite, at offsets.
 class PosixOpenedFile : public OpenedFile {
  public:
   // A failed read leaves its errno in `read_error`, the file system's.
@@ -143,10 +104,23 @@ class PosixOpenedFile : public OpenedFile {
     }
     return filled;
   }
-  bool write_at_unsynced(int64_t offset, std::string_view data) override {
-    return writable_ && offset >= 0 && write_record(file_.fd(), data, offset, false);
+  int64_t size() override {
+    struct stat info {};
+    return ::fstat(file_.fd(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+  }
+  bool writable() const override { return writable_; }
+  bool write_at(int64_t offset, std::string_view data) override {
+    return writable_ && offset >= 0 && write_fully(file_.fd(), data, offset);
+  }
+  bool append(std::string_view data) override {
+    return writable_ && write_fully(file_.fd(), data, -1);
+  }
+  bool truncate(int64_t size) override {
+    return writable_ &&
+           retry_on_eintr([&] { return ::ftruncate(file_.fd(), static_cast<off_t>(size)); }) == 0;
   }
   bool sync() override { return sync_fd(file_.fd()); }
+  bool close() override { return file_.close(); }
 
  private:
   OpenFile file_;
@@ -190,36 +164,6 @@ bool copy_ownership(int fd, const struct stat* old) {
     [[maybe_unused]] const int kept_group = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
   }
   return ::fchmod(fd, old->st_mode & 07777) == 0;
-}
-
-// Writes `data` over the start of an existing file, cuts it to that length
-// and flushes it: the fallback for a file whose directory we may not write.
-// A write cut short (a full disk, a file-size limit) puts the old bytes
-// back, so the file is never left torn; putting them back needs no new
-// space. `target` has its links resolved already; one planted since is not
-// followed.
-bool rewrite_in_place(const std::string& target, std::string_view data) {
-  OpenFile file(target, O_RDWR | O_NOFOLLOW);
-  if (!file.ok()) return false;
-  std::string old;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = retry_on_eintr(
-        [&] { return ::pread(file.fd(), chunk, sizeof chunk, static_cast<off_t>(old.size())); });
-    if (got < 0) return false;  // unreadable: write nothing we could not undo
-    if (got == 0) break;
-    old.append(chunk, static_cast<size_t>(got));
-  }
-  const auto cut_to = [&](size_t size) {
-    return retry_on_eintr([&] { return ::ftruncate(file.fd(), static_cast<off_t>(size)); }) == 0;
-  };
-  if (write_fully(file.fd(), data, 0) && cut_to(data.size()) && sync_fd(file.fd()))
-    return file.close();
-  write_fully(file.fd(), old, 0);
-  cut_to(old.size());
-  sync_fd(file.fd());
-  file.close();
-  return false;
 }
 
 int failing_lock_error = 0;  // set by tests only
@@ -286,11 +230,6 @@ bool names_open_file(int fd, const std::string& name) {
   struct stat named_info {};
   return ::fstat(fd, &open_info) == 0 && ::stat(name.c_str(), &named_info) == 0 &&
          open_info.st_dev == named_info.st_dev && open_info.st_ino == named_info.st_ino;
-}
-
-void sync_directory_of(const std::string& name) {
-  OpenFile directory(directory_of(name), O_RDONLY | O_DIRECTORY);
-  if (directory.ok()) sync_fd(directory.fd());
 }
 
 constexpr const char* LINK_TO_NOTHING = "it is a symbolic link to a file that does not exist";
@@ -474,45 +413,41 @@ std::unique_ptr<OpenedFile> PosixFileSystem::open_to_update(const std::string& n
   return std::make_unique<PosixOpenedFile>(fd, true, read_error_);
 }
 
-bool PosixFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
-  if (offset < 0) return false;
-  OpenFile file(open_own_file(name, O_RDWR));
-  write_error_ = file.ok() ? 0 : errno;
-  if (!file.ok()) return false;
-  // Nothing written is nothing to flush: the open alone says the file takes
-  // writes.
-  if (data.empty()) return file.close();
-  return write_record_and_close(file, data, offset, true);
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_write(const std::string& name) {
+  const int fd = open_own_file(name, O_RDWR);
+  write_error_ = fd >= 0 ? 0 : errno;
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOpenedFile>(fd, true, read_error_);
 }
 
-bool PosixFileSystem::append(const std::string& name, std::string_view data) {
+std::unique_ptr<OpenedFile> PosixFileSystem::open_to_append(const std::string& name) {
   // O_NONBLOCK: a FIFO in the file's place must not hold the door.
   OpenFile file(open_own_file(name, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK));
-  if (!file.ok()) return false;
+  if (!file.ok()) return nullptr;
   // Only an ordinary file keeps what is appended: a FIFO, a device (say
   // /dev/full) or a socket would swallow the lines or refuse them.
   struct stat info {};
-  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   // O_APPEND puts each write at the end in one step; the lock keeps other
   // appenders out while a write cut short is undone, so the undo never cuts
   // off a line that another process added meanwhile.
-  if (!lock_for_append(file.fd())) return false;
-  return write_record_and_close(file, data, -1, true);
+  if (!lock_for_append(file.fd())) return nullptr;
+  return std::make_unique<PosixOpenedFile>(file.release(), true, read_error_);
 }
 
-bool PosixFileSystem::replace_file(const std::string& name, std::string_view data) {
+std::optional<std::string> PosixFileSystem::writable_target(const std::string& name) {
   struct stat link {};
   if (is_symlink(name, link)) {
     const std::string refusal = link_refusal(name, link);
     if (!refusal.empty()) {
       report_refusal(name, refusal);
-      return false;
+      return std::nullopt;
     }
   }
-  return replace(resolved_target(name), data);
+  return resolved_target(name);
 }
 
-bool PosixFileSystem::replace(const std::string& target, std::string_view data) {
+FileSystem::Temporary PosixFileSystem::create_temporary_for(const std::string& target) {
   struct stat old_info {};
   const bool had_old = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
 
@@ -529,16 +464,21 @@ bool PosixFileSystem::replace(const std::string& target, std::string_view data) 
   });
   if (fd < 0) {
     const bool directory_closed = errno == EACCES || errno == EPERM || errno == EROFS;
-    return had_old && directory_closed && rewrite_in_place(target, data);
+    return {nullptr, "", had_old && directory_closed};
   }
-  const bool written =
-      copy_ownership(fd, had_old ? &old_info : nullptr) && write_fully(fd, data, 0) && sync_fd(fd);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || !rename(temporary.data(), target)) {
+  OpenFile file(fd);
+  if (!copy_ownership(fd, had_old ? &old_info : nullptr)) {
     ::unlink(temporary.data());
-    return false;
+    return {};
   }
-  return true;
+  return {std::make_unique<PosixOpenedFile>(file.release(), true, read_error_), temporary.data(),
+          false};
+}
+
+std::unique_ptr<OpenedFile> PosixFileSystem::open_in_place(const std::string& target) {
+  OpenFile file(target, O_RDWR | O_NOFOLLOW);
+  if (!file.ok()) return nullptr;
+  return std::make_unique<PosixOpenedFile>(file.release(), true, read_error_);
 }
 
 bool PosixFileSystem::directory_open_to_others() {
@@ -560,8 +500,7 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
   if (retry_on_eintr([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) return false;
   // The rename is done; a directory that cannot be synced (some file
   // systems refuse) does not undo it.
-  OpenFile directory(directory_of(to), O_RDONLY | O_DIRECTORY);
-  if (directory.ok()) sync_fd(directory.fd());
+  sync_directory_of(to);
   return true;
 }
 
@@ -580,39 +519,22 @@ int PosixFileSystem::create_like(const std::string& name, const std::string& lik
   return file.release();
 }
 
-bool PosixFileSystem::write_new_file(const std::string& name, std::string_view data,
-                                     const std::string& like) {
-  OpenFile file(create_like(name, like));
-  if (!file.ok()) return false;
-  if (!write_synced_and_close(file, data, 0)) {
-    ::unlink(name.c_str());
-    return false;
-  }
-  sync_directory_of(name);
-  return true;
-}
-
-bool PosixFileSystem::create_new_like(const std::string& name, const std::string& like) {
-  OpenFile file(create_like(name, like));
-  if (!file.ok()) return false;
-  if (!file.close()) {
-    ::unlink(name.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool PosixFileSystem::write_at_unsynced(const std::string& name, int64_t offset,
-                                        std::string_view data) {
-  if (offset < 0) return false;
-  OpenFile file(open_own_file(name, O_RDWR));
-  return file.ok() && write_record_and_close(file, data, offset, false);
+std::unique_ptr<OpenedFile> PosixFileSystem::create_new_like(const std::string& name,
+                                                             const std::string& like) {
+  const int fd = create_like(name, like);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOpenedFile>(fd, true, read_error_);
 }
 
 bool PosixFileSystem::sync(const std::string& name) {
   OpenFile file(name, O_RDONLY);
   // fsync flushes the file's dirty pages whichever descriptor wrote them.
   return file.ok() && sync_fd(file.fd()) && file.close();
+}
+
+void PosixFileSystem::sync_directory_of(const std::string& name) {
+  OpenFile directory(directory_of(name), O_RDONLY | O_DIRECTORY);
+  if (directory.ok()) sync_fd(directory.fd());
 }
 
 FileSystem::MarkerResult PosixFileSystem::take_marker(const std::string& name) {

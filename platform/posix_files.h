@@ -1,9 +1,8 @@
-// The program's files on Linux: plain POSIX calls on the names as the
-// program gives them, relative to the current directory. Whole-file writes
-// and renames reach the disk before they report success, so a crash right
-// after a save never leaves a file that is neither old nor new. The in-use
-// marker, the lock files and an OpenedFile are the only descriptors kept
-// open between calls.
+// The program's files on Linux: the file system's primitives as plain
+// POSIX calls on the names as the program gives them, relative to the
+// current directory. A rename reaches the disk (its directory synced)
+// before it reports success. The in-use marker, the lock files and an
+// OpenedFile are the only descriptors kept open between calls.
 #pragma once
 
 #include <functional>
@@ -25,28 +24,23 @@ class PosixFileSystem : public FileSystem {
                     std::string& into) override;
   // Nothing for a directory, as exists says.
   std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override;
-  // Its writes are undone when cut short, as write_at_unsynced's are.
   std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override;
-  // Synced to disk before it reports success. A write that fails part-way
-  // (a full disk, a file-size limit) is undone: the file keeps its old
-  // length and bytes, so no torn record is left.
-  bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
+  std::unique_ptr<OpenedFile> open_to_write(const std::string& name) override;
   int write_error() override { return write_error_; }
-  // Only to an ordinary file, and false when another appender holds the
-  // file's lock for more than a second.
-  bool append(const std::string& name, std::string_view data) override;
-  bool replace_file(const std::string& name, std::string_view data) override;
+  // The appenders' lock is a flock, so that waiters take turns.
+  std::unique_ptr<OpenedFile> open_to_append(const std::string& name) override;
+  std::unique_ptr<OpenedFile> create_new_like(const std::string& name,
+                                              const std::string& like) override;
+  Temporary create_temporary_for(const std::string& target) override;
+  std::optional<std::string> writable_target(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_in_place(const std::string& target) override;
   bool directory_open_to_others() override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   // rename(2), then the directory is synced so the new name is durable.
   bool rename(const std::string& from, const std::string& to) override;
-  bool write_new_file(const std::string& name, std::string_view data,
-                      const std::string& like) override;
-  bool create_new_like(const std::string& name, const std::string& like) override;
-  // A write cut short is undone as write_at's is, unflushed.
-  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override;
   bool sync(const std::string& name) override;
+  void sync_directory_of(const std::string& name) override;
   // The marker's lock is an open-file-description lock (F_OFD_SETLK): the
   // kernel drops it when the process dies, however it dies, and closing
   // another descriptor of the same file does not lose it.
@@ -82,7 +76,6 @@ class PosixFileSystem : public FileSystem {
   // the permission bits and owner of `like` where that file exists; the
   // open descriptor, or -1 with nothing left behind.
   int create_like(const std::string& name, const std::string& like);
-  bool replace(const std::string& target, std::string_view data);
   // try_lock and try_lock_shared: F_WRLCK or F_RDLCK.
   LockResult take_lock(const std::string& name, short type);
 

@@ -210,11 +210,11 @@ TEST_F(EventLogTest, PurgeThatFailsAnywhereLeavesTheOldLog) {
   }
 }
 
-// A file system on which only the replacement fails, as when the log is
-// held open elsewhere: the old log stays and nothing else is left.
+// A file system on which only the replacement's rename fails, as when the
+// log is held open elsewhere: the old log stays and nothing else is left.
 class ReplaceFails : public MemFileSystem {
  public:
-  bool replace_file(const std::string&, std::string_view) override { return false; }
+  bool rename(const std::string&, const std::string&) override { return false; }
 };
 
 TEST_F(EventLogTest, PurgeWhoseReplacementFailsKeepsTheOldLogAndLeavesNothingElse) {

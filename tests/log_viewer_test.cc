@@ -211,7 +211,10 @@ TEST_F(LogViewerTest, NoticesAcrossAManyBlockLogAreShownInOrderAndTheLogIsReadOn
   expect_page(at_wait(2).screen, page({entry(1, 4), entry(2, 5), entry(3, 6)}, false));
   expect_page(at_wait(3).screen, page({entry(1, 7)}, true));
   EXPECT_EQ(seen_flags(), expected_flags);
-  EXPECT_LE(env.files.bytes_read, static_cast<int64_t>(log().size()));
+  // Each mark reads back the two bytes it overwrites, to undo a write cut
+  // short; the log itself is read once.
+  const auto marks = static_cast<int64_t>(mine.size());
+  EXPECT_LE(env.files.bytes_read, static_cast<int64_t>(log().size()) + 2 * marks);
   EXPECT_EQ(env.files.opens, 1);
   EXPECT_EQ(env.files.syncs, 1);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/drop_file.h"
+#include "data/file_policies.h"
 #include "data/game_state.h"
 #include "platform/env.h"
 #include "tests/fakes/fake_env.h"
@@ -57,7 +58,7 @@ TEST_F(PosixFilesTest, MissingFiles) {
   EXPECT_EQ(files_.file_size(name), -1);
   EXPECT_EQ(files_.read_file(name), std::nullopt);
   EXPECT_EQ(files_.read_at(name, 0, 10), std::nullopt);
-  EXPECT_FALSE(files_.write_at(name, 0, "x"));
+  EXPECT_FALSE(write_file_at(files_, name, 0, "x"));
   EXPECT_FALSE(files_.readable(name)) << "write_at must not create the file";
   EXPECT_FALSE(files_.remove(name));
   EXPECT_FALSE(files_.rename(name, path("OTHER.DAT")));
@@ -104,19 +105,19 @@ TEST_F(PosixFilesTest, AFileHeldOpenReadsAndWritesAtOffsets) {
   const std::unique_ptr<OpenedFile> update = files_.open_to_update(name);
   ASSERT_NE(update, nullptr);
   EXPECT_EQ(files_.read_file(name), "") << "created empty";
-  ASSERT_TRUE(files_.append(name, "0123456789"));
+  ASSERT_TRUE(append_to_file(files_, name, "0123456789"));
   char room[8];
   EXPECT_EQ(update->read_at(6, room, 8), 4);
   EXPECT_EQ(std::string(room, 4), "6789");
   EXPECT_EQ(update->read_at(10, room, 8), 0);
   EXPECT_EQ(update->read_at(-1, room, 8), -1);
-  ASSERT_TRUE(update->write_at_unsynced(2, "XY"));
+  ASSERT_TRUE(write_record_unsynced(*update, 2, "XY"));
   EXPECT_TRUE(update->sync());
   EXPECT_EQ(files_.read_file(name), "01XY456789");
 
   const std::unique_ptr<OpenedFile> read = files_.open_to_read(name);
   ASSERT_NE(read, nullptr);
-  EXPECT_FALSE(read->write_at_unsynced(0, "no"));
+  EXPECT_FALSE(write_record_unsynced(*read, 0, "no"));
   EXPECT_EQ(read->read_at(0, room, 4), 4);
   EXPECT_EQ(std::string(room, 4), "01XY");
 }
@@ -124,18 +125,18 @@ TEST_F(PosixFilesTest, AFileHeldOpenReadsAndWritesAtOffsets) {
 TEST_F(PosixFilesTest, WriteAtOverwritesAndGrows) {
   const std::string name = path("ZLMRUSER.DAT");
   ASSERT_TRUE(put(name, "aaaaaa"));
-  ASSERT_TRUE(files_.write_at(name, 2, "XY"));
+  ASSERT_TRUE(write_file_at(files_, name, 2, "XY"));
   EXPECT_EQ(files_.read_file(name), "aaXYaa");
-  ASSERT_TRUE(files_.write_at(name, 6, "end"));
+  ASSERT_TRUE(write_file_at(files_, name, 6, "end"));
   EXPECT_EQ(files_.read_file(name), "aaXYaaend");
-  ASSERT_TRUE(files_.write_at(name, 11, "!"));
+  ASSERT_TRUE(write_file_at(files_, name, 11, "!"));
   EXPECT_EQ(files_.read_file(name), std::string("aaXYaaend\0\0!", 12));
 }
 
 TEST_F(PosixFilesTest, AppendCreatesThenAdds) {
   const std::string name = path("ZELMOR.LOG");
-  ASSERT_TRUE(files_.append(name, "one"));
-  ASSERT_TRUE(files_.append(name, "two"));
+  ASSERT_TRUE(append_to_file(files_, name, "one"));
+  ASSERT_TRUE(append_to_file(files_, name, "two"));
   EXPECT_EQ(files_.read_file(name), "onetwo");
 }
 
@@ -163,7 +164,7 @@ TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
 TEST_F(PosixFilesTest, NamesAreRelativeToTheCurrentDirectory) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(directory_);
-  const bool written = files_.replace_file("ZELMOR.CFG", "here");
+  const bool written = replace_file(files_, "ZELMOR.CFG", "here");
   std::filesystem::current_path(before);
   ASSERT_TRUE(written);
   EXPECT_EQ(files_.read_file(path("ZELMOR.CFG")), "here");
@@ -178,7 +179,7 @@ TEST_F(PosixFilesTest, ReplaceFileFollowsASymlinkToItsTarget) {
   const std::string target = path("bbs/DOOR.SYS");
   ASSERT_TRUE(put(target, "old"));
   std::filesystem::create_symlink(target, path("DOOR.SYS"));
-  ASSERT_TRUE(files_.replace_file(path("DOOR.SYS"), "new content"));
+  ASSERT_TRUE(replace_file(files_, path("DOOR.SYS"), "new content"));
   EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
   EXPECT_EQ(files_.read_file(target), "new content");
   // Nothing is left behind beside the target or the link.
@@ -190,7 +191,7 @@ TEST_F(PosixFilesTest, ReplaceFileKeepsThePermissionBits) {
     const std::string name = path("ZELMOR.CFG");
     ASSERT_TRUE(put(name, "old"));
     std::filesystem::permissions(name, mode);
-    ASSERT_TRUE(files_.replace_file(name, "new"));
+    ASSERT_TRUE(replace_file(files_, name, "new"));
     EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::mask, mode);
     EXPECT_EQ(files_.read_file(name), "new");
   }
@@ -198,10 +199,10 @@ TEST_F(PosixFilesTest, ReplaceFileKeepsThePermissionBits) {
 
 TEST_F(PosixFilesTest, ReplaceFileCreatesAMissingFileAndShrinksALongOne) {
   const std::string name = path("DORINFO1.DEF");
-  ASSERT_TRUE(files_.replace_file(name, "a long first content"));
-  ASSERT_TRUE(files_.replace_file(name, "short"));
+  ASSERT_TRUE(replace_file(files_, name, "a long first content"));
+  ASSERT_TRUE(replace_file(files_, name, "short"));
   EXPECT_EQ(files_.read_file(name), "short");
-  EXPECT_FALSE(files_.replace_file(path("no/such/dir/FILE"), "x"));
+  EXPECT_FALSE(replace_file(files_, path("no/such/dir/FILE"), "x"));
 }
 
 namespace {
@@ -240,9 +241,9 @@ TEST_F(PosixFilesTest, AStampChangesWithEveryWriteAndOnlyThen) {
   EXPECT_EQ(files_.file_stamp(name), old);
 
   PosixFileSystem other_node;
-  ASSERT_TRUE(other_node.write_at(name, 0, "S"));  // same length, in place
+  ASSERT_TRUE(write_file_at(other_node, name, 0, "S"));  // same length, in place
   EXPECT_NE(files_.file_stamp(name), old);
-  ASSERT_TRUE(other_node.replace_file(name, "settingz"));
+  ASSERT_TRUE(replace_file(other_node, name, "settingz"));
   age(name);
   EXPECT_NE(files_.file_stamp(name), old);
 }
@@ -302,12 +303,12 @@ TEST_F(PosixFilesTest, AMarkerWhoseLockFailsIsRefusedWithTheReason) {
 // line, not the caller: the append gives up after its bound.
 TEST_F(PosixFilesTest, AnAppendGivesUpOnALockThatIsNeverLetGo) {
   const std::string name = path("ZELMSYS.LOG");
-  ASSERT_TRUE(files_.append(name, "one\n"));
+  ASSERT_TRUE(append_to_file(files_, name, "one\n"));
   const int stuck = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(stuck, LOCK_EX), 0);
-  EXPECT_FALSE(files_.append(name, "two\n"));
+  EXPECT_FALSE(append_to_file(files_, name, "two\n"));
   close(stuck);
-  ASSERT_TRUE(files_.append(name, "three\n"));
+  ASSERT_TRUE(append_to_file(files_, name, "three\n"));
   EXPECT_EQ(files_.read_file(name), "one\nthree\n");
 }
 
@@ -330,18 +331,18 @@ TEST_F(PosixFilesTest, WriteNewFileIsExclusiveAndTakesTheModeOfItsModel) {
   const std::string name = path("ZLMRUSER.NEW");
   ASSERT_TRUE(put(like, "old"));
   ASSERT_EQ(::chmod(like.c_str(), 0640), 0);
-  ASSERT_TRUE(files_.write_new_file(name, "new", like));
+  ASSERT_TRUE(write_new_file(files_, name, "new", like));
   EXPECT_EQ(files_.read_file(name), "new");
   struct stat info {};
   ASSERT_EQ(::stat(name.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_FALSE(files_.write_new_file(name, "again", like));
+  EXPECT_FALSE(write_new_file(files_, name, "again", like));
   EXPECT_EQ(files_.read_file(name), "new");
 
   // Never through a symlink planted under the name.
   const std::string planted = path("ZELMLOG.NEW");
   ASSERT_EQ(::symlink(like.c_str(), planted.c_str()), 0);
-  EXPECT_FALSE(files_.write_new_file(planted, "through the link", like));
+  EXPECT_FALSE(write_new_file(files_, planted, "through the link", like));
   EXPECT_EQ(files_.read_file(like), "old");
 }
 
@@ -378,14 +379,15 @@ struct LinkedWrite {
 };
 
 const LinkedWrite LINKED_WRITES[] = {
-    {"append", [](FileSystem& f, const std::string& n) { return f.append(n, "notice"); }},
-    {"write_at", [](FileSystem& f, const std::string& n) { return f.write_at(n, 0, "notice"); }},
+    {"append", [](FileSystem& f, const std::string& n) { return append_to_file(f, n, "notice"); }},
+    {"write_at",
+     [](FileSystem& f, const std::string& n) { return write_file_at(f, n, 0, "notice"); }},
     {"replace_file",
-     [](FileSystem& f, const std::string& n) { return f.replace_file(n, "notice"); }},
+     [](FileSystem& f, const std::string& n) { return replace_file(f, n, "notice"); }},
     {"open_to_update",
      [](FileSystem& f, const std::string& n) {
        const std::unique_ptr<OpenedFile> file = f.open_to_update(n);
-       return file && file->write_at_unsynced(0, "notice");
+       return file && write_record_unsynced(*file, 0, "notice");
      }},
     {"try_lock",
      [](FileSystem& f, const std::string& n) {
@@ -429,7 +431,7 @@ TEST_F(PlantedLink, ALinkToNothingCreatesNothingWhereItPoints) {
 TEST_F(PlantedLink, ALinkToNothingAtANewFileIsTold) {
   for (const char* staged : {"ZELMLOG.NEW", "ZELMOR.CMT"}) {
     ASSERT_EQ(::symlink(path("nowhere").c_str(), path(staged).c_str()), 0);
-    EXPECT_FALSE(files_.write_new_file(path(staged), "new", path("ZELMOR.LOG")));
+    EXPECT_FALSE(write_new_file(files_, path(staged), "new", path("ZELMOR.LOG")));
     EXPECT_FALSE(files_.create_new(path(staged)));
   }
   EXPECT_EQ(told_, (std::vector<std::string>{path("ZELMLOG.NEW") + " " + DANGLING,
@@ -478,7 +480,7 @@ TEST_F(PlantedLink, ALinkOfRootsIsWrittenThroughToAnyOwnersFile) {
   ASSERT_TRUE(put(target, "old"));
   ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::symlink(target.c_str(), path("DOOR.SYS").c_str()), 0);
-  EXPECT_TRUE(files_.replace_file(path("DOOR.SYS"), "new"));
+  EXPECT_TRUE(replace_file(files_, path("DOOR.SYS"), "new"));
   EXPECT_EQ(files_.read_file(target), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(path("DOOR.SYS")));
   EXPECT_TRUE(told_.empty());
@@ -514,8 +516,8 @@ TEST_P(CutShortWrite, FailsAndLeavesTheFileAsItWas) {
                        static_cast<rlim_t>(GetParam().limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     PosixFileSystem files;
-    const bool written = GetParam().append ? files.append(name, record)
-                                           : files.write_at(name, GetParam().offset, record);
+    const bool written = GetParam().append ? append_to_file(files, name, record)
+                                           : write_file_at(files, name, GetParam().offset, record);
     _exit(written ? 1 : 0);
   }
   int status = 0;
@@ -546,7 +548,7 @@ TEST_F(PosixFilesTest, AnInPlaceRewriteCutShortLeavesTheOldFile) {
     const rlimit limit{new_content.size() - 1, new_content.size() - 1};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     PosixFileSystem files;
-    _exit(files.replace_file(name, new_content) ? 1 : 0);
+    _exit(replace_file(files, name, new_content) ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -587,7 +589,7 @@ TEST_F(PosixFilesTest, AppendsOfTwoProcessesAtOnceNeverTearALine) {
     if (child == 0) {
       PosixFileSystem files;
       for (int n = 0; n < LINES; ++n) {
-        if (!files.append(name, line_of(process, n))) _exit(1);
+        if (!append_to_file(files, name, line_of(process, n))) _exit(1);
       }
       _exit(0);
     }

@@ -375,7 +375,7 @@ TEST_F(SettleRobberyTest, APrisonerWhoseRecordCannotBeReadIsNotReleased) {
   prisoner.balance = 7;
   env.files.files[ACCOUNT_FILE_NAME].replace(4 * ACCOUNT_RECORD_SIZE, ACCOUNT_RECORD_SIZE,
                                              encode_user_record(prisoner));
-  env.files.fail_reads_of(ACCOUNT_FILE_NAME);
+  env.files.fail_reads_at(ACCOUNT_FILE_NAME, 4 * ACCOUNT_RECORD_SIZE, ACCOUNT_RECORD_SIZE);
   settle_robbery(fought(4, 2, OUTCOME_ARRESTED, 2, 0));
   EXPECT_EQ(stored_account(env, 5), prisoner);
   EXPECT_EQ(stored_account(env, MARY).time_cops, 1);

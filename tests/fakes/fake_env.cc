@@ -231,31 +231,9 @@ void MemFileSystem::restart() {
   own_shared_.clear();
 }
 
-bool MemFileSystem::write_new_file(const std::string& name, std::string_view data,
-                                   const std::string& /*like*/) {
-  if (write_fails(name) || files.count(name)) return false;
-  files[name] = std::string(data);
-  return true;
-}
-
-bool MemFileSystem::create_new_like(const std::string& name, const std::string& /*like*/) {
-  return create_new(name);
-}
-
-bool MemFileSystem::write_at_unsynced(const std::string& name, int64_t offset,
-                                      std::string_view data) {
-  std::optional<std::string> durable;
-  if (const auto flushed = flushed_.find(name); flushed != flushed_.end())
-    durable = flushed->second;
-  else if (const auto file = files.find(name); file != files.end())
-    durable = file->second;
-  const bool written = write_at(name, offset, data);  // which counts as a flush
-  if (durable) flushed_[name] = *durable;
-  return written;
-}
-
 bool MemFileSystem::sync(const std::string& name) {
   ++syncs;
+  if (failing_syncs) return false;
   flushed_.erase(name);
   return true;
 }
@@ -312,17 +290,21 @@ void MemFileSystem::unlock(const std::string& name) {
   }
 }
 
-bool MemFileSystem::write_fails(const std::string& name) {
-  const bool all_fail = mutation_fails();
+bool MemFileSystem::write_refused(const std::string& name) {
   const int write = ++file_writes_[name];
   const auto limit = file_fail_at_.find(name);
-  return all_fail || (limit != file_fail_at_.end() && write >= limit->second);
+  return limit != file_fail_at_.end() && write >= limit->second;
 }
 
-bool MemFileSystem::read_fails(const std::string& name) {
+bool MemFileSystem::read_fails(const std::string& name, int64_t offset, int64_t size) {
   const int read = ++file_reads_[name];
   const auto limit = read_fail_at_.find(name);
-  if (limit == read_fail_at_.end() || read < limit->second) return false;
+  const auto bad = bad_blocks_.find(name);
+  const int64_t end = size > INT64_MAX - offset ? INT64_MAX : offset + std::max<int64_t>(size, 1);
+  const bool on_bad_block = bad != bad_blocks_.end() &&
+                            offset < bad->second.first + bad->second.second &&
+                            bad->second.first < end;
+  if (!on_bad_block && (limit == read_fail_at_.end() || read < limit->second)) return false;
   read_error_ = EIO;
   return true;
 }
@@ -357,7 +339,7 @@ bool MemFileSystem::read_at_into(const std::string& name, int64_t offset, int64_
   auto it = files.find(name);
   // A negative offset or size is refused, as the disk refuses it.
   if (it == files.end() || unreadable.count(name) || offset < 0 || size < 0) return false;
-  if (read_fails(name)) return false;
+  if (read_fails(name, offset, size)) return false;
   const auto& data = it->second;
   if (offset >= static_cast<int64_t>(data.size())) {
     into.clear();
@@ -368,43 +350,142 @@ bool MemFileSystem::read_at_into(const std::string& name, int64_t offset, int64_
   return true;
 }
 
-bool MemFileSystem::write_at(const std::string& name, int64_t offset, std::string_view data) {
+bool MemFileSystem::create(const std::string& name) {
+  if (mutation_fails() || files.count(name)) return false;
+  files[name] = "";
   flushed_.erase(name);
-  if (write_fails(name)) return false;
-  auto it = files.find(name);
-  if (it == files.end() || offset < 0) return false;
+  return true;
+}
+
+bool MemFileSystem::create_new(const std::string& name) {
+  return create(name);
+}
+
+// A file held open, by name: its reads and writes are the file system's.
+class MemOpenedFile : public OpenedFile {
+ public:
+  MemOpenedFile(MemFileSystem& files, std::string name, bool writable)
+      : files_(files), name_(std::move(name)), writable_(writable) {}
+  int64_t read_at(int64_t offset, char* into, int64_t size) override {
+    return files_.read_held(name_, offset, into, size);
+  }
+  int64_t size() override { return files_.file_size(name_); }
+  bool writable() const override { return writable_; }
+  bool write_at(int64_t offset, std::string_view data) override {
+    return writable_ && offset >= 0 && files_.write_held(name_, offset, data);
+  }
+  bool append(std::string_view data) override {
+    return writable_ && files_.write_held(name_, -1, data);
+  }
+  bool truncate(int64_t size) override { return writable_ && files_.truncate_held(name_, size); }
+  bool sync() override { return files_.sync_held(name_); }
+  bool close() override { return true; }
+
+ private:
+  MemFileSystem& files_;
+  std::string name_;
+  bool writable_;
+};
+
+std::unique_ptr<OpenedFile> MemFileSystem::held(const std::string& name, bool writable) {
+  return std::make_unique<MemOpenedFile>(*this, name, writable);
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::open_to_read(const std::string& name) {
+  ++opens;
+  if (!readable(name)) return nullptr;
+  return held(name, false);
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::open_to_update(const std::string& name) {
+  ++opens;
+  if (!files.count(name) && (write_refused(name) || !create(name))) return nullptr;
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::open_to_write(const std::string& name) {
+  if (write_refused(name) || !files.count(name)) return nullptr;
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::open_to_append(const std::string& name) {
+  if (write_refused(name) || (!files.count(name) && !create(name))) return nullptr;
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::create_new_like(const std::string& name,
+                                                           const std::string& /*like*/) {
+  if (write_refused(name) || !create(name)) return nullptr;
+  return held(name, true);
+}
+
+FileSystem::Temporary MemFileSystem::create_temporary_for(const std::string& target) {
+  if (write_refused(target)) return {};
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string name;
+  do {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06d", ++temporaries_ % 1000000);
+    name = directory + "." + base + "." + suffix;
+  } while (files.count(name));
+  if (!create(name)) return {};
+  return {held(name, true), name, false};
+}
+
+std::unique_ptr<OpenedFile> MemFileSystem::open_in_place(const std::string& target) {
+  if (write_refused(target) || !files.count(target)) return nullptr;
+  return held(target, true);
+}
+
+int64_t MemFileSystem::read_held(const std::string& name, int64_t offset, char* into,
+                                 int64_t size) {
+  std::string bytes;
+  if (!read_at_into(name, offset, size, bytes)) return -1;
+  std::copy(bytes.begin(), bytes.end(), into);
+  return static_cast<int64_t>(bytes.size());
+}
+
+void MemFileSystem::note_unsynced(const std::string& name) {
+  if (flushed_.count(name)) return;
+  const auto file = files.find(name);
+  if (file != files.end()) flushed_[name] = file->second;
+}
+
+bool MemFileSystem::write_held(const std::string& name, int64_t offset, std::string_view data) {
+  if (mutation_fails()) return false;
+  const auto it = files.find(name);
+  if (it == files.end()) return false;
+  note_unsynced(name);
   auto& file = it->second;
+  if (offset < 0) {
+    file.append(data);
+    return true;
+  }
   const auto end = static_cast<std::size_t>(offset) + data.size();
   if (file.size() < end) file.resize(end, '\0');
   file.replace(static_cast<std::size_t>(offset), data.size(), data);
   return true;
 }
 
-bool MemFileSystem::append(const std::string& name, std::string_view data) {
-  flushed_.erase(name);
-  if (write_fails(name)) return false;
-  files[name].append(data);
+bool MemFileSystem::truncate_held(const std::string& name, int64_t size) {
+  if (mutation_fails() || size < 0) return false;
+  const auto it = files.find(name);
+  if (it == files.end()) return false;
+  note_unsynced(name);
+  it->second.resize(static_cast<std::size_t>(size), '\0');
   return true;
 }
 
-bool MemFileSystem::create_new(const std::string& name) {
-  if (mutation_fails()) return false;
-  if (files.count(name)) return false;
-  files[name] = "";
-  return true;
+bool MemFileSystem::sync_held(const std::string& name) {
+  return sync(name);
 }
 
 bool MemFileSystem::remove(const std::string& name) {
   if (mutation_fails()) return false;
   flushed_.erase(name);
   return files.erase(name) != 0;
-}
-
-bool MemFileSystem::replace_file(const std::string& name, std::string_view data) {
-  flushed_.erase(name);
-  if (write_fails(name)) return false;
-  files[name] = std::string(data);
-  return true;
 }
 
 bool MemFileSystem::rename(const std::string& from, const std::string& to) {

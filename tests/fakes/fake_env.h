@@ -8,9 +8,11 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
@@ -165,21 +167,32 @@ class RecordedConsole : public LocalConsole {
   std::deque<int> keys_;
 };
 
-// Files in memory. fail_from(n) makes the n-th mutating operation from now
-// (1 = the next one) and every later one fail, as a full disk would.
-// crash_after(n) lets n more mutations through and then none at all, as if
-// the process had been killed there; restart() is the next process starting
-// on what is left: crashing stops and the dead process's locks and markers
-// are let go (the marker files stay).
+// Files in memory, behind the same primitives as the real ones, so every
+// policy of data/file_policies.h runs on them unchanged.
 //
-// fail_writes_to(name, n) makes the n-th write to that one file from now
-// (write_at, append, replace_file or write_new_file) and every
-// later one fail,
-// as for a file the process may not write.
+// fail_from(n) makes the n-th mutating primitive from now (1 = the next
+// one) and every later one fail, as a full disk would: creating a file,
+// a write, an append, a truncation, a rename, a removal, a marker. A write
+// that fails writes nothing. crash_after(n) lets n more mutations through
+// and then none at all, as if the process had been killed there; restart()
+// is the next process starting on what is left: crashing stops and the
+// dead process's locks and markers are let go (the marker files stay).
+//
+// fail_writes_to(name, n) makes the n-th open of that one file for writing
+// from now (open_to_write, open_to_append, create_new_like, a temporary
+// made for it by create_temporary_for, open_to_update when it creates it)
+// and every later one fail, as for a file the process may not write.
 //
 // fail_reads_of(name, n) makes the n-th read of that file from now
-// (read_file or read_at) and every later one fail with EIO, as a disk
-// error would, while the file is still there.
+// (read_file, read_at or a read of a file held open) and every later one
+// fail with EIO, as a disk error would, while the file is still there.
+//
+// fail_reads_at(name, offset, size) makes every read of that file that
+// touches those bytes fail with EIO, as a bad block does; the rest of the
+// file reads as before.
+//
+// failing_syncs makes every sync fail, as an fsync that reports a write
+// the disk lost.
 //
 // Markers and locks: a marker this process takes is held until it releases
 // it or restarts; a name in `live_markers` is a marker held by another live
@@ -201,13 +214,13 @@ class MemFileSystem : public FileSystem {
   int lock_tries = 0;
   // Names that are there but cannot be opened for reading (no permission).
   std::set<std::string> unreadable;
-  int mutations = 0;       // mutating operations tried so far
-  int syncs = 0;           // sync calls so far
+  bool failing_syncs = false;
+  int mutations = 0;       // mutating primitives tried so far
+  int syncs = 0;           // syncs so far, by name or of a file held open
   int opens = 0;           // files held open so far (open_to_read, open_to_update)
-  int64_t bytes_read = 0;  // by read_file and read_at_into
-  // A crash of the whole system: every file written by write_at_unsynced
-  // since its last sync goes back to what it held then. (Any other write to
-  // the file flushes it, as an fsync flushes the whole file.)
+  int64_t bytes_read = 0;  // by read_file, read_at_into and reads of a file held open
+  // A crash of the whole system: every file written since its last sync
+  // goes back to what it held then.
   void lose_unsynced();
   void fail_from(int n) { fail_at_ = mutations + n; }
   void fail_writes_to(const std::string& name, int n = 1) {
@@ -216,10 +229,15 @@ class MemFileSystem : public FileSystem {
   void fail_reads_of(const std::string& name, int n = 1) {
     read_fail_at_[name] = file_reads_[name] + n;
   }
+  void fail_reads_at(const std::string& name, int64_t offset, int64_t size) {
+    bad_blocks_[name] = {offset, size};
+  }
   void stop_failing() {
     fail_at_ = 0;
     file_fail_at_.clear();
     read_fail_at_.clear();
+    bad_blocks_.clear();
+    failing_syncs = false;
   }
   void crash_after(int n) { crash_at_ = mutations + n + 1; }
   void restart();
@@ -234,28 +252,24 @@ class MemFileSystem : public FileSystem {
   int read_error() override { return read_error_; }
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
-  // The file held by name: its reads and writes are the named ones.
-  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override {
-    ++opens;
-    return FileSystem::open_to_read(name);
-  }
-  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override {
-    ++opens;
-    return FileSystem::open_to_update(name);
-  }
-  bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
-  bool append(const std::string& name, std::string_view data) override;
-  // One mutation: the old content or the new, never half.
-  bool replace_file(const std::string& name, std::string_view data) override;
+  // A file held by name: its reads and writes are the named ones.
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_write(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_append(const std::string& name) override;
+  std::unique_ptr<OpenedFile> create_new_like(const std::string& name,
+                                              const std::string& like) override;
+  // Named as the real ones are: a dot, the target's name, a dot and six
+  // characters, beside the target.
+  Temporary create_temporary_for(const std::string& target) override;
+  // No symlinks here: every name is its own target.
+  std::optional<std::string> writable_target(const std::string& name) override { return name; }
+  std::unique_ptr<OpenedFile> open_in_place(const std::string& target) override;
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
-  bool write_new_file(const std::string& name, std::string_view data,
-                      const std::string& like) override;
-  bool create_new_like(const std::string& name, const std::string& like) override;
-  // Counted and failed as write_at is; nothing here is ever unflushed.
-  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override;
   bool sync(const std::string& name) override;
+  void sync_directory_of(const std::string& /*name*/) override {}
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
@@ -264,14 +278,28 @@ class MemFileSystem : public FileSystem {
   bool holds_shared_lock(const std::string& name) const { return own_shared_.count(name) != 0; }
 
  private:
+  friend class MemOpenedFile;
   bool mutation_fails();
-  // A mutation that writes `name`: counted for that file too.
-  bool write_fails(const std::string& name);
+  // An open of `name` for writing: counted for that file, and refused once
+  // fail_writes_to says so.
+  bool write_refused(const std::string& name);
   // A read of `name`: counted, and failed (with read_error EIO) once
   // fail_reads_of says so.
-  bool read_fails(const std::string& name);
+  bool read_fails(const std::string& name, int64_t offset = 0, int64_t size = INT64_MAX);
+  // A new empty file, as a mutation; false when it fails or the name is taken.
+  bool create(const std::string& name);
+  // The primitives of a file held open.
+  int64_t read_held(const std::string& name, int64_t offset, char* into, int64_t size);
+  bool write_held(const std::string& name, int64_t offset, std::string_view data);
+  bool truncate_held(const std::string& name, int64_t size);
+  bool sync_held(const std::string& name);
+  // Keeps what `name` holds now as what a crash of the system brings back,
+  // unless it was written since its last sync already.
+  void note_unsynced(const std::string& name);
+  std::unique_ptr<OpenedFile> held(const std::string& name, bool writable);
   int fail_at_ = 0;
   int crash_at_ = 0;
+  int temporaries_ = 0;
   std::set<std::string> own_markers_;
   std::map<std::string, int> own_locks_;
   std::set<std::string> own_shared_;  // held shared, not exclusively
@@ -279,8 +307,9 @@ class MemFileSystem : public FileSystem {
   std::map<std::string, int> file_fail_at_;
   std::map<std::string, int> file_reads_;
   std::map<std::string, int> read_fail_at_;
+  std::map<std::string, std::pair<int64_t, int64_t>> bad_blocks_;
   int read_error_ = 0;
-  // What each file written unsynced held at its last flush.
+  // What each file written since its last sync held at that sync.
   std::map<std::string, std::string> flushed_;
 };
 

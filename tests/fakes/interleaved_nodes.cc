@@ -137,29 +137,6 @@ bool NodeFiles::read_at_into(const std::string& name, int64_t offset, int64_t si
   return true;
 }
 
-bool NodeFiles::write_at(const std::string& name, int64_t offset, std::string_view data) {
-  if (!write_step()) return false;
-  const auto it = files().find(name);
-  if (it == files().end() || offset < 0) return false;
-  std::string& file = it->second;
-  const auto end = static_cast<std::size_t>(offset) + data.size();
-  if (file.size() < end) file.resize(end, '\0');
-  file.replace(static_cast<std::size_t>(offset), data.size(), data);
-  return true;
-}
-
-bool NodeFiles::append(const std::string& name, std::string_view data) {
-  if (!write_step()) return false;
-  files()[name].append(data);
-  return true;
-}
-
-bool NodeFiles::replace_file(const std::string& name, std::string_view data) {
-  if (!write_step()) return false;
-  files()[name] = std::string(data);
-  return true;
-}
-
 bool NodeFiles::create_new(const std::string& name) {
   if (!write_step() || files().count(name)) return false;
   files()[name] = "";
@@ -180,15 +157,100 @@ bool NodeFiles::rename(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool NodeFiles::write_new_file(const std::string& name, std::string_view data,
-                               const std::string& /*like*/) {
-  if (!write_step() || files().count(name)) return false;
-  files()[name] = std::string(data);
-  return true;
+// A file of the shared directory held open by one node: every operation on
+// it is a step of that node, found again by name, as the directory may have
+// changed between two of its steps.
+class NodeFile : public OpenedFile {
+ public:
+  NodeFile(NodeFiles& files, std::string name, bool writable)
+      : files_(files), name_(std::move(name)), writable_(writable) {}
+
+  int64_t read_at(int64_t offset, char* into, int64_t size) override {
+    std::string bytes;
+    if (!files_.read_at_into(name_, offset, size, bytes)) return -1;
+    bytes.copy(into, bytes.size());
+    return static_cast<int64_t>(bytes.size());
+  }
+  int64_t size() override { return files_.file_size(name_); }
+  bool writable() const override { return writable_; }
+  bool write_at(int64_t offset, std::string_view data) override {
+    if (!writable_ || !files_.write_step() || offset < 0) return false;
+    std::string* file = content();
+    if (!file) return false;
+    const auto end = static_cast<std::size_t>(offset) + data.size();
+    if (file->size() < end) file->resize(end, '\0');
+    file->replace(static_cast<std::size_t>(offset), data.size(), data);
+    return true;
+  }
+  bool append(std::string_view data) override {
+    if (!writable_ || !files_.write_step()) return false;
+    std::string* file = content();
+    if (!file) return false;
+    file->append(data);
+    return true;
+  }
+  bool truncate(int64_t size) override {
+    if (!writable_ || !files_.write_step() || size < 0) return false;
+    std::string* file = content();
+    if (!file) return false;
+    file->resize(static_cast<std::size_t>(size), '\0');
+    return true;
+  }
+  bool sync() override { return files_.nodes_.step(files_.node_) && content(); }
+  bool close() override { return true; }
+
+ private:
+  std::string* content() {
+    const auto it = files_.files().find(name_);
+    return it == files_.files().end() ? nullptr : &it->second;
+  }
+
+  NodeFiles& files_;
+  const std::string name_;
+  const bool writable_;
+};
+
+std::unique_ptr<OpenedFile> NodeFiles::held(const std::string& name, bool writable) {
+  return std::make_unique<NodeFile>(*this, name, writable);
 }
 
-bool NodeFiles::create_new_like(const std::string& name, const std::string& /*like*/) {
-  return write_new_file(name, "", name);
+std::unique_ptr<OpenedFile> NodeFiles::open_to_read(const std::string& name) {
+  read_error_ = EIO;
+  if (!nodes_.step(node_)) return nullptr;
+  read_error_ = ENOENT;
+  if (!files().count(name)) return nullptr;
+  return held(name, false);
+}
+
+std::unique_ptr<OpenedFile> NodeFiles::open_to_update(const std::string& name) {
+  if (!write_step()) return nullptr;
+  files().try_emplace(name, "");
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> NodeFiles::open_to_write(const std::string& name) {
+  if (!nodes_.step(node_) || !files().count(name)) return nullptr;
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> NodeFiles::open_to_append(const std::string& name) {
+  if (!write_step()) return nullptr;
+  files().try_emplace(name, "");
+  return held(name, true);
+}
+
+std::unique_ptr<OpenedFile> NodeFiles::create_new_like(const std::string& name,
+                                                       const std::string& /*like*/) {
+  if (!create_new(name)) return nullptr;
+  return held(name, true);
+}
+
+FileSystem::Temporary NodeFiles::create_temporary_for(const std::string& target) {
+  // Each node's names are its own, as a process's are on disk.
+  const std::string name =
+      "." + target + "." + std::to_string(node_) + "." + std::to_string(++temporaries_);
+  if (!create_new(name)) return {};
+  return {held(name, true), name, false};
 }
 
 FileSystem::MarkerResult NodeFiles::take_marker(const std::string& name) {

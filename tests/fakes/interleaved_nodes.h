@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -92,19 +93,22 @@ class NodeFiles : public FileSystem {
   int read_error() override { return read_error_; }
   bool read_at_into(const std::string& name, int64_t offset, int64_t size,
                     std::string& into) override;
-  bool write_at(const std::string& name, int64_t offset, std::string_view data) override;
-  bool append(const std::string& name, std::string_view data) override;
-  bool replace_file(const std::string& name, std::string_view data) override;
+  std::unique_ptr<OpenedFile> open_to_read(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_update(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_write(const std::string& name) override;
+  std::unique_ptr<OpenedFile> open_to_append(const std::string& name) override;
+  std::unique_ptr<OpenedFile> create_new_like(const std::string& name,
+                                              const std::string& like) override;
+  Temporary create_temporary_for(const std::string& target) override;
+  std::optional<std::string> writable_target(const std::string& name) override { return name; }
+  std::unique_ptr<OpenedFile> open_in_place(const std::string& target) override {
+    return open_to_write(target);
+  }
   bool create_new(const std::string& name) override;
   bool remove(const std::string& name) override;
   bool rename(const std::string& from, const std::string& to) override;
-  bool write_new_file(const std::string& name, std::string_view data,
-                      const std::string& like) override;
-  bool create_new_like(const std::string& name, const std::string& like) override;
-  bool write_at_unsynced(const std::string& name, int64_t offset, std::string_view data) override {
-    return write_at(name, offset, data);
-  }
   bool sync(const std::string& name) override { return readable(name); }
+  void sync_directory_of(const std::string& /*name*/) override {}
   MarkerResult take_marker(const std::string& name) override;
   bool release_marker(const std::string& name) override;
   LockResult try_lock(const std::string& name) override;
@@ -113,11 +117,14 @@ class NodeFiles : public FileSystem {
 
  private:
   LockResult take_lock(const std::string& name, bool shared);
+  friend class NodeFile;
   // A step that writes: false when the node is dead or the disk is full.
   bool write_step();
+  std::unique_ptr<OpenedFile> held(const std::string& name, bool writable);
   std::map<std::string, std::string>& files() { return nodes_.files; }
 
   Interleaving& nodes_;
   const int node_;
   int read_error_ = 0;
+  int temporaries_ = 0;
 };

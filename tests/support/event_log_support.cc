@@ -4,6 +4,7 @@
 
 #include "data/coding.h"
 #include "data/event_log.h"
+#include "data/file_policies.h"
 #include "platform/env.h"
 
 std::string purged_log(std::string_view log, std::string_view today) {
@@ -15,11 +16,11 @@ std::string purged_log(std::string_view log, std::string_view today) {
 
 void log_purge() {
   FileSystem& files = *env().files;
-  if (!files.readable(LOG_FILE_NAME) && !files.append(LOG_FILE_NAME, "")) return;
+  if (!files.readable(LOG_FILE_NAME) && !append_to_file(files, LOG_FILE_NAME, "")) return;
   const std::optional<std::string> log = files.read_file(LOG_FILE_NAME);
   if (!log) return;  // an unreadable log is kept as it is
   static_cast<void>(
-      files.replace_file(LOG_FILE_NAME, purged_log(*log, env().clock->system_date())));
+      replace_file(files, LOG_FILE_NAME, purged_log(*log, env().clock->system_date())));
 }
 
 void log_mark_seen(int index) {
