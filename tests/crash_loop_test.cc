@@ -71,11 +71,7 @@ constexpr const char* DOOR32_SYS = "DOOR32.SYS";
 constexpr const char* MODUSER_DAT = "MODUSER.DAT";
 
 std::string drop_file(const std::string& caller) {
-  std::string content;
-  const std::map<int, std::string> lines = harness::caller_lines(caller, true);
-  for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
-    content += (lines.count(n) ? lines.at(n) : "") + "\r\n";
-  return content;
+  return harness::caller_drop_file(caller, true);
 }
 
 // JOHN (the caller, on the line, 60 minutes left), MARY and PETE near the

@@ -88,11 +88,7 @@ const std::vector<Node> NODES = {
 };
 
 std::string drop_file(const std::string& caller) {
-  std::string content;
-  const std::map<int, std::string> lines = harness::caller_lines(caller, true);
-  for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
-    content += (lines.count(n) ? lines.at(n) : "") + "\r\n";
-  return content;
+  return harness::caller_drop_file(caller, true);
 }
 
 struct Start {

@@ -52,11 +52,7 @@ class ManyNodes : public ::testing::Test {
     files()[ACCOUNT_FILE_NAME] = "";
     for (const UserRecord& record : accounts)
       files()[ACCOUNT_FILE_NAME] += encode_user_record(record);
-    std::string drop;
-    const std::map<int, std::string> lines = harness::caller_lines("JOHN", true);
-    for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
-      drop += (lines.count(n) ? lines.at(n) : "") + "\r\n";
-    files()[DROP] = drop;
+    files()[DROP] = harness::caller_drop_file("JOHN", true);
     ScriptedCaller caller(env, std::move(steps));
     const auto scripted = env.clock.before_wait;
     bool done = false;

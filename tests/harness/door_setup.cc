@@ -33,6 +33,14 @@ std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
           {16, "0"}};
 }
 
+std::string caller_drop_file(const std::string& name, bool on_line) {
+  const std::map<int, std::string> lines = caller_lines(name, on_line);
+  std::string content;
+  for (int n = 1; n <= DROP_FILE_LINE_COUNT; ++n)
+    content += (lines.count(n) ? lines.at(n) : "") + "\r\n";
+  return content;
+}
+
 void prepare_door(const ScratchDir& dir, const std::map<int, std::string>& drop_lines,
                   int line_count) {
   dir.write_file("ZELMOR.CFG", default_config());

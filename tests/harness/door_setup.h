@@ -34,6 +34,10 @@ std::string default_config(const std::string& drop_path = DROP_FILE,
 std::map<int, std::string> caller_lines(const std::string& name, bool on_line,
                                         const std::string& minutes = "60");
 
+// Those lines as a whole 34-line drop file with CR LF line ends, for a fake
+// file system.
+std::string caller_drop_file(const std::string& name, bool on_line);
+
 // The 58 bytes of an account of `name` with `balance` minutes (and in jail
 // when `in_jail`), every other field 0.
 std::string account_record(const std::string& name, int balance, int in_jail = 0);
