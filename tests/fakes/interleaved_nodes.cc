@@ -4,7 +4,8 @@
 #include <thread>
 
 Interleaving::Interleaving(uint32_t seed, int nodes)
-    : order_(seed),
+    : node_turn_(static_cast<std::size_t>(nodes)),
+      order_(seed),
       waiting_(nodes),
       ended_(nodes),
       dead_(nodes),
@@ -25,7 +26,7 @@ void Interleaving::run(const std::function<void(int node)>& body) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       // Every live node has come to its next operation, or to its end.
-      changed_.wait(lock, [&] {
+      scheduler_.wait(lock, [&] {
         if (turn_ != -1) return false;
         for (int n = 0; n < count; ++n)
           if (!waiting_[n] && !ended_[n] && !dead_[n]) return false;
@@ -43,7 +44,7 @@ void Interleaving::run(const std::function<void(int node)>& body) {
         if (dead < 0) break;
         waiting_[dead] = false;
         turn_ = dead;
-        changed_.notify_all();
+        node_turn_[static_cast<std::size_t>(dead)].notify_one();
         continue;
       }
       const int next = ready[order_() % ready.size()];
@@ -55,8 +56,8 @@ void Interleaving::run(const std::function<void(int node)>& body) {
         waiting_[next] = true;  // for its turn to run out
       } else {
         turn_ = next;
+        node_turn_[static_cast<std::size_t>(next)].notify_one();
       }
-      changed_.notify_all();
     }
   }
   for (std::thread& thread : threads) thread.join();
@@ -73,8 +74,8 @@ bool Interleaving::step(int node) {
   on_stage_[index] = true;
   waiting_[node] = true;
   turn_ = -1;
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return turn_ == node; });
+  scheduler_.notify_one();
+  node_turn_[index].wait(lock, [&] { return turn_ == node; });
   game = std::move(states_[index]);
   return !dead_[node];
 }
@@ -86,7 +87,7 @@ void Interleaving::finish(int node) {
   // The process is gone: the system lets go of what it held.
   if (!dead_[node]) let_go(node);
   if (turn_ == node) turn_ = -1;
-  changed_.notify_all();
+  scheduler_.notify_one();
 }
 
 void Interleaving::let_go(int node) {

@@ -68,7 +68,10 @@ class Interleaving {
   void let_go(int node);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waits for one thing, so a hand-over wakes only the one thread
+  // that goes on: the scheduler for a node's next step, a node for its turn.
+  std::condition_variable scheduler_;
+  std::vector<std::condition_variable> node_turn_;
   std::mt19937 order_;
   int turn_ = -1;  // the node that may run now
   std::vector<bool> waiting_, ended_, dead_, on_stage_;
